@@ -1,0 +1,13 @@
+# Options every target of the project compiles with.
+#
+# -ffp-contract=off: the luminance rule and the spline library's curves are
+# defined by separately rounded products and sums; a fused multiply-add changes
+# which pixels are defects and where curve points fall. It applies to every
+# translation unit, runtime-dispatched AVX2 clones included.
+add_compile_options(-ffp-contract=off -Wall -Wextra)
+
+if(LUMISAN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

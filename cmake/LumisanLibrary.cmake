@@ -1,0 +1,83 @@
+# lumisan_add_library(<name> PACKAGE <PackageName> SOURCES ... [LINKS ...])
+#
+# One way to build every shared library of the project: a shared target with a
+# SONAME, hidden visibility, the alias lumisan::<name>, public headers under
+# include/<name>/, and install rules with a CMake package config
+# (find_package(<PackageName>)) and a pkg-config file.
+#
+# Each library has an export header <name>/<name>_export.h defining
+# <NAME>_API, generated here.
+include(GenerateExportHeader)
+include(CMakePackageConfigHelpers)
+
+set(LUMISAN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(lumisan_add_library name)
+  cmake_parse_arguments(ARG "" "PACKAGE" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  string(TOUPPER ${name} upper)
+
+  add_library(${name} SHARED ${ARG_SOURCES})
+  add_library(lumisan::${name} ALIAS ${name})
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    EXPORT_NAME ${name})
+
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/include)
+  generate_export_header(${name}
+    BASE_NAME ${upper}
+    EXPORT_MACRO_NAME ${upper}_API
+    EXPORT_FILE_NAME ${gen}/${name}/${name}_export.h)
+
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+    $<BUILD_INTERFACE:${gen}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+  if(ARG_PRIVATE_LINKS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINKS})
+  endif()
+
+  install(TARGETS ${name} EXPORT ${ARG_PACKAGE}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(DIRECTORY include/ ${gen}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+  set(cfgdir ${CMAKE_INSTALL_LIBDIR}/cmake/${ARG_PACKAGE})
+  install(EXPORT ${ARG_PACKAGE}Targets NAMESPACE lumisan:: DESTINATION ${cfgdir})
+
+  # Dependencies of the package: the packages of the libraries it links.
+  set(PACKAGE_NAME ${ARG_PACKAGE})
+  set(PACKAGE_DEPENDENCIES "")
+  set(pc_requires "")
+  foreach(dep IN LISTS ARG_LINKS)
+    if(dep MATCHES "^lumisan::(.+)$")
+      set(depname ${CMAKE_MATCH_1})
+      get_property(deppkg GLOBAL PROPERTY LUMISAN_PACKAGE_OF_${depname})
+      string(APPEND PACKAGE_DEPENDENCIES "find_dependency(${deppkg})\n")
+      string(APPEND pc_requires " ${depname}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY LUMISAN_PACKAGE_OF_${name} ${ARG_PACKAGE})
+
+  configure_package_config_file(${LUMISAN_CMAKE_DIR}/PackageConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}Config.cmake
+    INSTALL_DESTINATION ${cfgdir})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}ConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}Config.cmake
+                ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}ConfigVersion.cmake
+          DESTINATION ${cfgdir})
+
+  set(PC_NAME ${name})
+  set(PC_REQUIRES "${pc_requires}")
+  configure_file(${LUMISAN_CMAKE_DIR}/library.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
