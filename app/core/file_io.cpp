@@ -1,0 +1,180 @@
+#include "core/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileFaultPlan* g_faults = nullptr;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// 16 hex digits from the system's random source: with O_EXCL the name need
+// not be secret, only hard to guess ahead and unlikely to collide.
+std::string RandomSuffix() {
+  static std::random_device device;
+  std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+mode_t CurrentUmask() {
+  // umask can only be read by setting it; one user-interface thread uses it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+IoResult IoResult::FromErrno(const std::string& what, int errorNumber) {
+  return Failure(what + ": " + std::strerror(errorNumber));
+}
+
+IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                       std::size_t maxBytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return IoResult::FromErrno("cannot open " + path, errno);
+  struct stat info {};
+  IoResult result = IoResult::Success();
+  if (::fstat(fd, &info) != 0) {
+    result = IoResult::FromErrno("cannot inspect " + path, errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    result = IoResult::Failure(path + " is not a regular file");
+  } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    result = IoResult::Failure(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+  } else {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = IoResult::FromErrno("cannot read " + path, errno);
+        break;
+      }
+      if (n == 0) break;  // the file shrank while we read it
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  if (!result) bytes.clear();
+  return result;
+}
+
+IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
+  CAtomicFileWriter writer;
+  IoResult result = writer.Open(path);
+  if (result) result = writer.Write(data, size);
+  if (result) result = writer.Commit();
+  return result;
+}
+
+CAtomicFileWriter::~CAtomicFileWriter() { Abort(); }
+
+IoResult CAtomicFileWriter::Fail(IoResult failure) {
+  Abort();
+  m_status = std::move(failure);
+  return m_status;
+}
+
+void CAtomicFileWriter::Abort() {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  if (!m_temporary.empty()) {
+    ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+  }
+}
+
+IoResult CAtomicFileWriter::Open(const std::string& destination) {
+  Abort();
+  m_status = IoResult::Success();
+  m_written = 0;
+  m_destination = destination;
+  if (g_faults) ++g_faults->writersOpened;
+  if (destination.empty() || destination.back() == '/')
+    return Fail(IoResult::Failure("no file name in '" + destination + "'"));
+
+  // The new file inherits an existing destination's permission bits.
+  mode_t mode = 0666 & ~CurrentUmask();
+  struct stat existing {};
+  if (::stat(destination.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode)) return Fail(IoResult::Failure(destination + " is not a regular file"));
+    mode = existing.st_mode & 07777;
+  }
+  if (g_faults && g_faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));
+
+  const std::string prefix = FolderOf(destination) + "/." + BaseNameOf(destination) + ".";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string candidate = prefix + RandomSuffix() + ".tmp";
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, errno));
+    m_fd = fd;
+    m_temporary = std::move(candidate);
+    // Created 0600 so nobody reads a half-written file; the final mode is
+    // set once, before the rename makes it visible under its name.
+    if (::fchmod(m_fd, mode) != 0) return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
+    return m_status;
+  }
+  return Fail(IoResult::Failure("no free temporary name beside " + destination));
+}
+
+IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (!m_status) return m_status;
+  if (m_fd < 0) return Fail(IoResult::Failure("write without an open file"));
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t allowed = size;
+  if (g_faults && g_faults->diskFullAfterBytes != FileFaultPlan::kNever) {
+    const std::size_t room = g_faults->diskFullAfterBytes > m_written ? g_faults->diskFullAfterBytes - m_written : 0;
+    allowed = size < room ? size : room;
+  }
+  std::size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = ::write(m_fd, bytes + done, allowed - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(IoResult::FromErrno("cannot write " + m_destination, errno));
+    done += static_cast<std::size_t>(n);
+    m_written += static_cast<std::size_t>(n);
+  }
+  if (done < size) return Fail(IoResult::FromErrno("cannot write " + m_destination, ENOSPC));
+  return m_status;
+}
+
+IoResult CAtomicFileWriter::Commit() {
+  if (!m_status) return m_status;
+  if (m_fd < 0) return Fail(IoResult::Failure("commit without an open file"));
+  if ((g_faults && g_faults->failSync) || ::fsync(m_fd) != 0)
+    return Fail(IoResult::FromErrno("cannot flush " + m_destination, g_faults && g_faults->failSync ? EIO : errno));
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) return Fail(IoResult::FromErrno("cannot close " + m_destination, errno));
+  if ((g_faults && g_faults->failRename) || ::rename(m_temporary.c_str(), m_destination.c_str()) != 0)
+    return Fail(IoResult::FromErrno("cannot replace " + m_destination, g_faults && g_faults->failRename ? EXDEV : errno));
+  m_temporary.clear();
+  return m_status;
+}
+
+CFileFaultScope::CFileFaultScope(FileFaultPlan& plan) : m_previous(g_faults) { g_faults = &plan; }
+CFileFaultScope::~CFileFaultScope() { g_faults = m_previous; }

@@ -1,0 +1,99 @@
+// Whole-file reading and all-or-nothing writing.
+//
+// Every save of the program (pictures, EXIF merge and stamp, defect maps,
+// backups) goes through CAtomicFileWriter, so a failed save never leaves a
+// half-written file: the data goes to a temporary file created exclusively,
+// under an unpredictable name, in the destination's folder; it is flushed to
+// disk and only then renamed over the destination. On any failure the
+// temporary is removed and the destination is untouched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The outcome of a file operation: success, or a failure with a reason for
+// logs and tests (the user-facing layers decide what to show).
+class IoResult {
+ public:
+  static IoResult Success() { return IoResult(); }
+  static IoResult Failure(std::string reason) { return IoResult(std::move(reason)); }
+  // A failure whose reason ends with strerror(errorNumber).
+  static IoResult FromErrno(const std::string& what, int errorNumber);
+
+  bool ok() const { return m_ok; }
+  explicit operator bool() const { return m_ok; }
+  const std::string& reason() const { return m_reason; }
+
+ private:
+  IoResult() = default;
+  explicit IoResult(std::string reason) : m_ok(false), m_reason(std::move(reason)) {}
+  bool m_ok = true;
+  std::string m_reason;
+};
+
+// Reads the whole file into bytes. Fails (bytes left empty) when the file
+// cannot be opened or read, is not a regular file, or is larger than maxBytes.
+IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                       std::size_t maxBytes);
+
+// Writes size bytes as the whole new content of path, all or nothing.
+IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// Writes a file all or nothing. Open() creates the temporary; Write() appends;
+// Commit() flushes, closes and renames it over the destination. Destroying a
+// writer that was not committed (or whose commit failed) removes the
+// temporary. An existing destination keeps its permission bits; a new one gets
+// 0666 & ~umask. After the first failure every later call fails with the same
+// reason.
+class CAtomicFileWriter {
+ public:
+  CAtomicFileWriter() = default;
+  ~CAtomicFileWriter();
+  CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+  CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+  IoResult Open(const std::string& destination);
+  IoResult Write(const void* data, std::size_t size);
+  IoResult Commit();
+  // Removes the temporary now; the destination stays as it was.
+  void Abort();
+
+  bool IsOpen() const { return m_fd >= 0; }
+  // The failure that stopped this writer, or success.
+  const IoResult& Status() const { return m_status; }
+  std::size_t BytesWritten() const { return m_written; }
+
+ private:
+  IoResult Fail(IoResult failure);
+
+  int m_fd = -1;
+  std::string m_destination;
+  std::string m_temporary;
+  std::size_t m_written = 0;
+  IoResult m_status = IoResult::Success();
+};
+
+// Test seam: while a CFileFaultScope is alive, every CAtomicFileWriter in the
+// process obeys its plan, so tests can drive any save path into the failures
+// a real disk produces.
+struct FileFaultPlan {
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  bool failOpen = false;                  // the temporary cannot be created (EACCES)
+  std::size_t diskFullAfterBytes = kNever; // per file: writes beyond this fail (ENOSPC)
+  bool failSync = false;                  // flushing to disk fails (EIO)
+  bool failRename = false;                // the final rename fails (EXDEV)
+  int writersOpened = 0;                  // counted by the writers, for tests
+};
+
+class CFileFaultScope {
+ public:
+  explicit CFileFaultScope(FileFaultPlan& plan);
+  ~CFileFaultScope();
+  CFileFaultScope(const CFileFaultScope&) = delete;
+  CFileFaultScope& operator=(const CFileFaultScope&) = delete;
+
+ private:
+  FileFaultPlan* m_previous;
+};

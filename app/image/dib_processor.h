@@ -1,0 +1,43 @@
+// CDibProcessor: loads files into a CDib32 and saves a CDib32 to files,
+// choosing JPEG or Windows bitmap by the name, and runs the median filter.
+// The view owns one for its whole life.
+#pragma once
+
+#include <platform/cstring.h>
+
+class CDib32;
+
+class CDibProcessor {
+ public:
+  CDibProcessor() = default;
+  CDibProcessor(const CDibProcessor&) = delete;
+  CDibProcessor& operator=(const CDibProcessor&) = delete;
+
+  // Names ending (letter case ignored) in ".jpg", ".jpe" or ".jpeg" are
+  // decoded as JPEG: the result is true, and a file that cannot be opened or
+  // decoded leaves the target 0 x 0. Anything else is read as an
+  // uncompressed bottom-up 24-bit Windows bitmap: false (target unchanged)
+  // when the file cannot be read or is not such a bitmap.
+  bool Load(CDib32& target, const char* path, float scaleFactor = 1.0f);
+
+  // Names shorter than five characters are refused. Names ending in ".jpg"
+  // or ".tmp" (case ignored) are written as JPEG at the quality (0..100),
+  // every other name (".jpeg" included) as a 24-bit Windows bitmap. The file
+  // is replaced all or nothing. A JPEG failure shows "Write Error" through
+  // the user interface; false on any failure.
+  bool Save(const CDib32& source, const char* path, int quality);
+
+  // Replaces every pixel by the median of the packed 0x00RRGGBB values of its
+  // 3 x 3 neighbourhood (read from the unfiltered picture; outside reads 0).
+  // The left column and the bottom row stay as they are. Progress per row r
+  // is floor(r / height * 100) + 5. Always true.
+  bool MedianFilter(CDib32& image);
+
+  // Width and height of the last JPEG decoded (0 when it failed).
+  int DecodedWidth() const { return m_nWidth; }
+  int DecodedHeight() const { return m_nHeight; }
+
+ private:
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+};

@@ -1,0 +1,61 @@
+// JpegFile: free functions over the JPEG library for whole files.
+//
+// RGB buffer (the interchange form): width * height * 3 bytes, rows top-down
+// (first row = top of the picture), each pixel red, green, blue, no padding.
+// ReadRgb allocates it with new[]; the receiver owns it and frees it with
+// FreeRgb (delete[]).
+//
+// Long loops report progress through UserInterface().SetProgress (multiples
+// of 5 only) and let pending events through at a bounded rate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace JpegFile {
+
+using BYTE = std::uint8_t;
+
+// Decodes the file at path from startOffset bytes on. scaleFactor is the
+// denominator of the library's 1/N scaling, truncated (1: full size; values
+// below 1 count as 1). Returns a new RGB buffer and sets width and height, or
+// nullptr with width and height 0 when the file cannot be opened or read as
+// JPEG. Greyscale files come out with three equal channels, CMYK and YCCK
+// files converted to RGB.
+BYTE* ReadRgb(const char* path, int& width, int& height, float scaleFactor = 1.0f,
+              long startOffset = 0);
+void FreeRgb(BYTE* buffer);
+
+// Reads only the header. False when the file cannot be opened or has no
+// readable JPEG header.
+bool GetDimensions(const char* path, int& width, int& height);
+
+// Encodes an RGB buffer as a baseline JFIF file at quality 0..100 (clamped).
+// The file is written all or nothing: on failure a previous file at path is
+// left as it was. False for no buffer, a zero size, or any write or library
+// error. colour is always true in this program (three-component input).
+bool WriteRgb(const char* path, const BYTE* rgb, unsigned width, unsigned height, bool colour,
+              int quality);
+
+// Result codes of RotateFile.
+enum RotateResult {
+  kRotateOk = 0,
+  kRotateBadDirection = 1,
+  kRotateReadError = 2,    // the source is not a JPEG the library can transform
+  kRotateWriteError = 3,   // the transformed file could not be produced or written
+  kRotateCannotOpenSource = 4,
+  kRotateCannotOpenDestination = 5,
+};
+
+// Lossless rotation in the DCT domain: direction 1 = 90 degrees clockwise,
+// 2 = 180, 3 = 270. Partial edge blocks are kept (no trimming), colour kept,
+// every marker of the source (EXIF APP1 included) copied in order, no JFIF
+// header added of the destination's own. The destination is written all or
+// nothing. Returns a RotateResult.
+int RotateFile(int direction, const char* source, const char* destination);
+
+// In-place transforms of packed buffers; false for no buffer.
+bool SwapRedBlue(BYTE* buffer, unsigned width, unsigned height);
+bool FlipVertically(BYTE* buffer, std::size_t bytesPerRow, unsigned rows);
+
+}  // namespace JpegFile
