@@ -1,0 +1,2 @@
+#include <quorrin/quorrin.h>
+#include <gtest/gtest.h>
