@@ -1,0 +1,289 @@
+#include "exif/exif_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Bounds of the walk: directories and values are looked for in the first
+// part of the file only, where camera blocks keep them.
+constexpr int kIsExifSearchBytes = 2048;
+constexpr int kReadExifMarkerWords = 100;  // even offsets 0..198
+constexpr int64_t kMaxIfd0Offset = 2048;
+constexpr int kMaxDirectoryBytes = 20480;  // behind an IFD's count field
+constexpr int64_t kMaxValuePos = 20000;
+constexpr int kTextLimitPos = 20480;  // no text runs past this file offset
+constexpr int kMaxTextLength = 1023;
+
+constexpr uint16_t kApp1Marker = 0xFFE1;
+constexpr uint16_t kIntelMark = 0x4949;  // "II"
+
+enum TiffType : uint16_t {
+  kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5,
+  kSShort = 8, kUndefined = 7, kSLong = 9, kSRational = 10, kLastType = 12,
+};
+
+enum Tag : uint16_t {
+  kTagMake = 0x010F, kTagModel = 0x0110, kTagDateTime = 0x0132,
+  kTagExposureTime = 0x829A, kTagExifIfd = 0x8769,
+};
+
+constexpr int kEntrySize = 12;
+
+// File size, or -1 when the file system cannot tell.
+int64_t FileSize(const char* path) {
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0) return -1;
+  return st.st_size;
+}
+
+// Reads up to capacity bytes from the start of the file; -1 when it cannot
+// be opened. A read error stops early and keeps what was read.
+int ReadFileStart(const char* path, unsigned char* buffer, int capacity) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int total = 0;
+  while (total < capacity) {
+    ssize_t n = ::read(fd, buffer + total, static_cast<size_t>(capacity - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<int>(n);
+  }
+  ::close(fd);
+  return total;
+}
+
+uint16_t BigEndian16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+bool IsExifIdentifier(const unsigned char* p) { return std::memcmp(p, "Exif", 5) == 0; }
+
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsTextTag(uint16_t tag) { return tag == kTagMake || tag == kTagModel || tag == kTagDateTime; }
+
+CString LowerExtension(const char* path) {
+  CString text(path);
+  int dot = text.ReverseFind('.');
+  CString extension = dot < 0 ? text : text.Mid(dot + 1);
+  extension.MakeLower();
+  return extension;
+}
+
+}  // namespace
+
+CExifInfo::CExifInfo()
+    : m_fExposureTime(-1.0f),
+      m_nDateTimeEntryPos(-1),
+      m_nFileSize(-1),
+      m_nBytesRead(0),
+      m_head{},
+      m_bIntel(0),
+      m_nIdentPos(0),
+      m_nTiffBase(0) {}
+
+void CExifInfo::Reset() {
+  m_csMake.Empty();
+  m_csModel.Empty();
+  m_fExposureTime = -1.0f;
+  m_csDateTime.Empty();
+  m_nDateTimeEntryPos = -1;
+  m_nFileSize = -1;
+}
+
+uint16_t CExifInfo::Read16(const unsigned char* p) const {
+  return m_bIntel == 1 ? static_cast<uint16_t>(p[0] | p[1] << 8) : BigEndian16(p);
+}
+
+int32_t CExifInfo::Read32(const unsigned char* p) const {
+  uint32_t v = m_bIntel == 1
+                   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                   : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  return static_cast<int32_t>(v);
+}
+
+bool CExifInfo::IsExifFile(const char* path) const {
+  if (FileSize(path) <= 0) return false;
+  // Zero beyond the bytes read, so an identifier cut off by the end of a
+  // short file never matches.
+  unsigned char buffer[kIsExifSearchBytes + 8] = {};
+  int n = ReadFileStart(path, buffer, kIsExifSearchBytes);
+  if (n < 0) return false;
+  for (int i = 0; i < n - 30 && 2 * i + 1 < n; ++i) {
+    if (BigEndian16(buffer + 2 * i) == kApp1Marker) return IsExifIdentifier(buffer + 2 * i + 4);
+  }
+  return false;
+}
+
+bool CExifInfo::ReadExif(const char* path) {
+  Reset();
+  int64_t size = FileSize(path);
+  if (size <= 0) return false;
+  m_csFilePath = path;
+  m_nFileSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+
+  int n = ReadFileStart(path, m_head, kHeadSize);
+  if (n < 0) return false;
+  m_nBytesRead = static_cast<uint32_t>(n);
+  std::memset(m_head + n, 0, static_cast<size_t>(kHeadSize - n));
+
+  CString extension = LowerExtension(path);
+  int32_t ifd0Pos = 0;
+  if (extension == "tif" || extension == "tiff") {
+    m_nTiffBase = 0;
+    if (!ReadTiffHeader(&ifd0Pos, /*require42=*/true)) return false;
+  } else if (extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jif") {
+    if (!FindTiffHeaderInJpeg()) return false;
+    if (!ReadTiffHeader(&ifd0Pos, /*require42=*/false)) return false;
+  } else {
+    return true;
+  }
+
+  int32_t exifIfdPos = WalkIfd(ifd0Pos);
+  if (exifIfdPos >= 0) WalkIfd(exifIfdPos);
+  return true;
+}
+
+bool CExifInfo::FindTiffHeaderInJpeg() {
+  for (int offset = 0; offset < 2 * kReadExifMarkerWords; offset += 2) {
+    if (BigEndian16(m_head + offset) != kApp1Marker) continue;
+    m_nIdentPos = offset + 4;  // behind the marker and its length field
+    if (!IsExifIdentifier(m_head + m_nIdentPos)) return false;
+    m_nTiffBase = m_nIdentPos + 6;
+    return true;
+  }
+  return false;
+}
+
+bool CExifInfo::ReadTiffHeader(int32_t* ifd0Pos, bool require42) {
+  // The TIFF base is at most 204 here, so the eight header bytes are in m_head.
+  const unsigned char* header = m_head + m_nTiffBase;
+  m_bIntel = BigEndian16(header) == kIntelMark ? 1 : 0;
+  if (require42 && Read16(header + 2) != 42) return false;
+  // Taken unsigned: a "negative" offset is as far out of bounds as a large one.
+  uint32_t offset = static_cast<uint32_t>(Read32(header + 4));
+  if (offset > kMaxIfd0Offset) return false;
+  *ifd0Pos = m_nTiffBase + static_cast<int32_t>(offset);
+  return true;
+}
+
+namespace {
+
+// One directory entry's value, as far as this reader needs it.
+struct EntryValue {
+  bool skipped = false;  // an out-of-range string or rational: the entry changes nothing
+  bool hasText = false;
+  CString text;
+  float rational = -1.0f;
+  int32_t number = 0;
+};
+
+}  // namespace
+
+// Walks the directory at file offset pos and returns the Exif IFD position
+// it names, or -1. Every read is checked against m_head; the Exif IFD is not
+// followed from here, so a directory that names itself cannot loop.
+int32_t CExifInfo::WalkIfd(int32_t pos) {
+  if (pos < 0 || int64_t(pos) + 2 > m_nBytesRead) return -1;
+  const int count = Read16(m_head + pos);
+  const int64_t firstEntry = int64_t(pos) + 2;
+  const int64_t directoryEnd = std::min<int64_t>(firstEntry + kMaxDirectoryBytes, m_nBytesRead);
+
+  // Resolves the position of an out-of-line value; -1 when it is out of bounds.
+  auto valuePos = [this](int32_t offset) -> int64_t {
+    int64_t p = int64_t(m_nTiffBase) + offset;
+    return (offset < 1 || p > kMaxValuePos) ? -1 : p;
+  };
+
+  int32_t exifIfdPos = -1;
+  for (int index = 0; index < count; ++index) {
+    const int64_t entryPos = firstEntry + int64_t(kEntrySize) * index;
+    if (entryPos + kEntrySize > directoryEnd) break;
+    const unsigned char* entry = m_head + entryPos;
+    const uint16_t tag = Read16(entry);
+    const uint16_t type = Read16(entry + 2);
+    const int32_t valueCount = Read32(entry + 4);
+    const unsigned char* field = entry + 8;
+    if (type > kLastType) return -1;
+
+    EntryValue value;
+    switch (type) {
+      case kAscii: {
+        const unsigned char* start = field;
+        int64_t limit = 4;  // a short string lies in the value field itself
+        if (valueCount > 4 || valueCount < 0) {
+          int64_t p = valuePos(Read32(field));
+          if (p < 0) { value.skipped = true; break; }
+          start = m_head + p;
+          limit = std::min<int64_t>(kTextLimitPos - p, kMaxTextLength);
+        }
+        // A string without its NUL stops at its own count rather than running
+        // into the bytes behind it.
+        if (valueCount >= 0) limit = std::min<int64_t>(limit, valueCount);
+        int64_t length = 0;
+        while (length < limit && start[length] != 0) ++length;
+        value.hasText = true;
+        value.text = CString(std::string_view(reinterpret_cast<const char*>(start), size_t(length)));
+        break;
+      }
+      case kRational:
+      case kSRational: {
+        int64_t p = valuePos(Read32(field));
+        if (p < 0) { value.skipped = true; break; }
+        int32_t numerator = Read32(m_head + p);
+        int32_t denominator = Read32(m_head + p + 4);
+        if (denominator != 0)
+          value.rational = static_cast<float>(static_cast<double>(numerator) / denominator);
+        break;
+      }
+      case kLong:
+      case kSLong: value.number = Read32(field); break;
+      case kShort:
+      case kSShort: value.number = Read16(field); break;
+      case kByte: value.number = field[0]; break;
+      default: break;
+    }
+    if (value.skipped) continue;
+
+    if (IsTextTag(tag) && !value.hasText) {
+      // Some writers store these as UNDEFINED; keep what reads as a name.
+      if (type == kUndefined) {
+        int length = 0;
+        while (length < 4 && IsAsciiAlnum(field[length])) ++length;
+        value.text = CString(std::string_view(reinterpret_cast<const char*>(field), size_t(length)));
+      }
+    }
+
+    switch (tag) {
+      case kTagMake: m_csMake = value.text; break;
+      case kTagModel: m_csModel = value.text; break;
+      case kTagDateTime:
+        m_csDateTime = value.text;
+        m_nDateTimeEntryPos = static_cast<int32_t>(entryPos);
+        break;
+      case kTagExposureTime:
+        m_fExposureTime = (type == kRational || type == kSRational) ? value.rational : -1.0f;
+        break;
+      case kTagExifIfd:
+        if (type == kLong) {
+          int64_t p = int64_t(m_nTiffBase) + value.number;
+          exifIfdPos = (p >= 0 && p < kHeadSize) ? static_cast<int32_t>(p) : -1;
+        }
+        break;
+      default: break;
+    }
+  }
+  return exifIfdPos;
+}
+
+CExifInfo& TheExifInfo() {
+  static CExifInfo record;
+  return record;
+}
