@@ -1,0 +1,3 @@
+#include <fennox/fennox.h>
+#include <gtest/gtest.h>
+TEST(Face, Builds) { CUserFace f; }
