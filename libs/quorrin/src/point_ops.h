@@ -53,10 +53,15 @@ inline void RotateRelative(POINT* points, int count, CPoint centre, double angle
   for (int i = 0; i < count; ++i) points[i] = RotateRelative(points[i], centre, r);
 }
 
-// About the origin, 0.5 added before the truncation.
+// Nearest integer, halves upwards. Adding 0.5 and truncating toward zero
+// would round negative values up by one, so a rotation by 0 would move every
+// point left of or above the origin (the centred frames are half negative).
+inline int RoundToInt(double value) { return TruncToInt(std::floor(value + 0.5)); }
+
+// About the origin, rounded to the nearest pixel.
 inline POINT RotateAboutOrigin(POINT p, const Rotation& r) {
   const double x = p.x, y = p.y;
-  return POINT{TruncToInt(r.cos * x - r.sin * y + 0.5), TruncToInt(r.sin * x + r.cos * y + 0.5)};
+  return POINT{RoundToInt(r.cos * x - r.sin * y), RoundToInt(r.sin * x + r.cos * y)};
 }
 
 inline void RotateAboutOrigin(POINT* points, int count, double angle) {

@@ -71,7 +71,7 @@ void TiltRim(const POINT* base, double angle, POINT* ear) {
   for (int k = 1; k <= 5; ++k) {
     const double dx = static_cast<double>(ear[k].x) - pivot.x;
     const double dy = static_cast<double>(ear[k].y) - pivot.y;
-    ear[k] = POINT{TruncToInt(c * dx - s * dy + to.x + 0.5), TruncToInt(s * dx + c * dy + to.y + 0.5)};
+    ear[k] = POINT{quorrin::RoundToInt(c * dx - s * dy + to.x), quorrin::RoundToInt(s * dx + c * dy + to.y)};
   }
 }
 
