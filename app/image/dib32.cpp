@@ -85,7 +85,11 @@ bool CDib32::Resize(int width, int height) {
   if (width < 0 || height < 0) return false;
   Release();
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (pixels == 0) return true;  // an empty picture has no block to draw from
+  if (pixels == 0) {  // an empty picture has no block to draw from
+    m_nWidth = width;
+    m_nHeight = height;
+    return true;
+  }
   void* block = AllocateZeroed(BlockSize(pixels));
   if (!block) return false;  // stays 0 x 0: nothing can write into a missing block
   m_hBlock = block;

@@ -1,0 +1,121 @@
+#include "core/paths.h"
+
+#include "core/testing/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or unsets an environment variable for one test.
+class EnvScope {
+ public:
+  EnvScope(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvScope() {
+    if (m_old)
+      ::setenv(m_name, m_old->c_str(), 1);
+    else
+      ::unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(Paths, JoinAndSplit) {
+  const struct { const char* folder; const char* name; const char* joined; } joins[] = {
+      {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"}, {"a/", "/b", "a/b"},
+      {"", "b", "b"}, {"a", "", "a"}, {"/", "b", "/b"},
+  };
+  for (const auto& j : joins) EXPECT_EQ(JoinPath(j.folder, j.name), j.joined) << j.folder << " + " << j.name;
+
+  const struct { const char* path; const char* folder; const char* name; } splits[] = {
+      {"a/b/c.jpg", "a/b", "c.jpg"}, {"c.jpg", ".", "c.jpg"}, {"/c.jpg", "/", "c.jpg"}, {"a/", "a", ""},
+  };
+  for (const auto& s : splits) {
+    EXPECT_EQ(FolderPart(s.path), s.folder) << s.path;
+    EXPECT_EQ(FileNamePart(s.path), s.name) << s.path;
+  }
+
+  EXPECT_TRUE(EndsWithNoCase("photo.JpG", ".jpg"));
+  EXPECT_TRUE(EndsWithNoCase(".jpg", ".jpg"));
+  EXPECT_FALSE(EndsWithNoCase("jpg", ".jpg"));
+  EXPECT_FALSE(EndsWithNoCase("photo.jpgx", ".jpg"));
+}
+
+TEST(Paths, ProgramFolderFollowsTheEnvironment) {
+  {
+    EnvScope home("LUMISAN_HOME", "/some/where/");
+    EXPECT_EQ(ProgramFolder(), "/some/where");
+  }
+  EnvScope home("LUMISAN_HOME", nullptr);
+  // The test program's build folder is writable, as in an unpacked build.
+  const CString executable = ExecutableFolder();
+  ASSERT_FALSE(executable.IsEmpty());
+  EXPECT_TRUE(fs::exists(fs::path(executable.str()) / "core_tests"));
+  EXPECT_EQ(ProgramFolder(), executable);
+}
+
+TEST(Paths, PrivateTempFolderPrefersAPrivateRuntimeFolder) {
+  CTempFolder root;
+  const std::string runtime = root.File("runtime");
+  fs::create_directory(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  EnvScope xdg("XDG_RUNTIME_DIR", runtime.c_str());
+  EnvScope tmp("TMPDIR", root.Path().c_str());
+  const CString folder = PrivateTempFolder();
+  EXPECT_EQ(folder, runtime + "/lumisan");
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder, &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(PrivateTempFolder(), folder);  // found again
+
+  // A runtime folder open to others is not used.
+  ::chmod(runtime.c_str(), 0755);
+  const std::string fallback = root.File("lumisan-" + std::to_string(::geteuid()));
+  EXPECT_EQ(PrivateTempFolder(), fallback);
+  ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(Paths, PrivateTempFolderRefusesPlantedFolders) {
+  CTempFolder root;
+  EnvScope xdg("XDG_RUNTIME_DIR", nullptr);
+  EnvScope tmp("TMPDIR", root.Path().c_str());
+  const std::string expected = root.File("lumisan-" + std::to_string(::geteuid()));
+  const std::string elsewhere = root.File("elsewhere");
+  fs::create_directory(elsewhere);
+  ::chmod(elsewhere.c_str(), 0700);
+
+  fs::create_directory_symlink(elsewhere, expected);
+  std::string reason;
+  EXPECT_EQ(PrivateTempFolder(&reason), "");
+  EXPECT_FALSE(reason.empty());
+  fs::remove(expected);
+
+  fs::create_directory(expected);
+  ::chmod(expected.c_str(), 0777);
+  reason.clear();
+  EXPECT_EQ(PrivateTempFolder(&reason), "");
+  EXPECT_NE(reason.find("other users"), std::string::npos) << reason;
+
+  ::chmod(expected.c_str(), 0700);
+  EXPECT_EQ(PrivateTempFolder(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// JPEG decoding. Keep in step with jpeg_encode.cpp: a round-trip test holds
+// the row order and channel order of the two together.
+#include "image/jpeg_codec_p.h"
+#include "image/jpeg_file.h"
+
+#include "core/progress.h"
+
+#include <cerrno>
+#include <new>
+#include <utility>
+
+namespace jpeg_internal {
+
+void InstallErrorTrap(ErrorTrap& trap) {
+  jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = [](j_common_ptr info) {
+    // manager is the first member, so the library's pointer is the trap's.
+    ErrorTrap* self = reinterpret_cast<ErrorTrap*>(info->err);
+    (*info->err->format_message)(info, self->message);
+    std::longjmp(self->recovery, 1);
+  };
+  trap.manager.output_message = [](j_common_ptr) {};
+  trap.message[0] = '\0';
+}
+
+int ScanlinePercent(int row, int rows) { return static_cast<int>((row + 2) / static_cast<double>(rows) * 100); }
+
+}  // namespace jpeg_internal
+
+namespace {
+
+using namespace jpeg_internal;
+
+struct FileCloser {
+  std::FILE* file;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+};
+
+// Destroying a decompressor that was never created (or only half) is safe:
+// the library only frees what its memory manager holds.
+struct Decompressor {
+  jpeg_decompress_struct info{};
+  ErrorTrap trap;
+  bool sinkBegun = false;
+  bool outOfMemory = false;
+  Decompressor() {
+    InstallErrorTrap(trap);
+    info.err = &trap.manager;
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&info); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+};
+
+// Four-component files hold ink amounts; Adobe's writers store them
+// inverted (255 = no ink), which is what YCCK decodes to as well.
+void CmykRowToRgb(const JSAMPLE* cmyk, JSAMPLE* out, int width, bool inverted, J_COLOR_SPACE space) {
+  const bool bgrx = space == JCS_EXT_BGRX;
+  for (int i = 0; i < width; ++i, cmyk += 4) {
+    unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    const JSAMPLE red = static_cast<JSAMPLE>((c * k + 127) / 255);
+    const JSAMPLE green = static_cast<JSAMPLE>((m * k + 127) / 255);
+    const JSAMPLE blue = static_cast<JSAMPLE>((y * k + 127) / 255);
+    if (bgrx) {
+      out[0] = blue;
+      out[1] = green;
+      out[2] = red;
+      out[3] = 0xFF;
+      out += 4;
+    } else {
+      out[0] = red;
+      out[1] = green;
+      out[2] = blue;
+      out += 3;
+    }
+  }
+}
+
+// Every libjpeg call of one decode; the only frame the error exit jumps to.
+// Locals here must stay trivially destructible.
+bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSink& sink) {
+  if (setjmp(d.trap.recovery)) return false;
+  jpeg_create_decompress(&d.info);
+  jpeg_stdio_src(&d.info, file);
+  if (jpeg_read_header(&d.info, FALSE) != JPEG_HEADER_OK) {
+    std::snprintf(d.trap.message, sizeof d.trap.message, "no image in the file");
+    return false;
+  }
+  d.info.scale_num = 1;
+  d.info.scale_denom = static_cast<unsigned>(scaleDenominator);
+  const bool fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+  d.info.out_color_space = fourComponents ? JCS_CMYK : sink.OutputSpace();
+  jpeg_start_decompress(&d.info);
+
+  const int width = static_cast<int>(d.info.output_width);
+  const int height = static_cast<int>(d.info.output_height);
+  d.sinkBegun = true;
+  if (!sink.Begin(width, height)) {
+    d.outOfMemory = true;
+    return false;
+  }
+  JSAMPARRAY cmykRow = nullptr;
+  if (fourComponents)
+    cmykRow = (*d.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE,
+                                          static_cast<JDIMENSION>(width) * 4, 1);
+  CEventPacer events;
+  while (d.info.output_scanline < d.info.output_height) {
+    const int row = static_cast<int>(d.info.output_scanline);
+    if (row == height - 1) {
+      UserInterface().SetProgress(0);
+    } else if (const int percent = ScanlinePercent(row, height); percent % 5 == 0) {
+      UserInterface().SetProgress(percent);
+    }
+    events.Tick();
+    JSAMPROW target = sink.RowBuffer(row);
+    JSAMPARRAY destination = fourComponents ? cmykRow : &target;
+    if (jpeg_read_scanlines(&d.info, destination, 1) != 1) {
+      std::snprintf(d.trap.message, sizeof d.trap.message, "the decoder stopped at row %d", row);
+      return false;
+    }
+    if (fourComponents) CmykRowToRgb(cmykRow[0], target, width, d.info.saw_Adobe_marker, sink.OutputSpace());
+    sink.RowDone(row);
+  }
+  jpeg_finish_decompress(&d.info);
+  return true;
+}
+
+bool RunHeader(Decompressor& d, std::FILE* file, int& width, int& height) {
+  if (setjmp(d.trap.recovery)) return false;
+  jpeg_create_decompress(&d.info);
+  jpeg_stdio_src(&d.info, file);
+  if (jpeg_read_header(&d.info, FALSE) != JPEG_HEADER_OK) {
+    std::snprintf(d.trap.message, sizeof d.trap.message, "no image in the file");
+    return false;
+  }
+  width = static_cast<int>(d.info.image_width);
+  height = static_cast<int>(d.info.image_height);
+  return true;
+}
+
+// The RGB buffer of JpegFile::ReadRgb.
+class RgbBufferSink : public DecodeSink {
+ public:
+  J_COLOR_SPACE OutputSpace() const override { return JCS_RGB; }
+  bool Begin(int width, int height) override {
+    m_width = width;
+    m_height = height;
+    m_buffer = new (std::nothrow) JSAMPLE[static_cast<std::size_t>(width) * height * 3];
+    return m_buffer != nullptr;
+  }
+  JSAMPLE* RowBuffer(int row) override { return m_buffer + static_cast<std::size_t>(row) * m_width * 3; }
+  void Abort() override {
+    delete[] m_buffer;
+    m_buffer = nullptr;
+    m_width = m_height = 0;
+  }
+  JSAMPLE* Release(int& width, int& height) {
+    width = m_width;
+    height = m_height;
+    return std::exchange(m_buffer, nullptr);
+  }
+  ~RgbBufferSink() override { delete[] m_buffer; }
+
+ private:
+  JSAMPLE* m_buffer = nullptr;
+  int m_width = 0;
+  int m_height = 0;
+};
+
+}  // namespace
+
+namespace jpeg_internal {
+
+IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return IoResult::FromErrno(std::string("cannot open ") + path, errno);
+  FileCloser closer{file};
+  if (startOffset > 0 && std::fseek(file, startOffset, SEEK_SET) != 0) {
+    sink.Abort();
+    return IoResult::FromErrno(std::string("cannot seek in ") + path, errno);
+  }
+  Decompressor decompressor;
+  if (RunDecode(decompressor, file, scaleDenominator < 1 ? 1 : scaleDenominator, sink)) return IoResult::Success();
+  sink.Abort();
+  if (decompressor.outOfMemory) return IoResult::Failure(std::string("no memory for the picture of ") + path);
+  return IoResult::Failure(std::string(path) + ": " + decompressor.trap.message);
+}
+
+IoResult ReadJpegDimensions(const char* path, int& width, int& height) {
+  width = height = 0;
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return IoResult::FromErrno(std::string("cannot open ") + path, errno);
+  FileCloser closer{file};
+  Decompressor decompressor;
+  int w = 0, h = 0;
+  if (!RunHeader(decompressor, file, w, h)) return IoResult::Failure(std::string(path) + ": " + decompressor.trap.message);
+  width = w;
+  height = h;
+  return IoResult::Success();
+}
+
+}  // namespace jpeg_internal
+
+namespace JpegFile {
+
+BYTE* ReadRgb(const char* path, int& width, int& height, float scaleFactor, long startOffset) {
+  width = height = 0;
+  if (!path) return nullptr;
+  RgbBufferSink sink;
+  const int denominator = scaleFactor >= 1.0f && scaleFactor < 65536.0f ? static_cast<int>(scaleFactor) : 1;
+  if (!DecodeJpegFile(path, startOffset, denominator, sink)) return nullptr;
+  return sink.Release(width, height);
+}
+
+void FreeRgb(BYTE* buffer) { delete[] buffer; }
+
+bool GetDimensions(const char* path, int& width, int& height) {
+  return path && ReadJpegDimensions(path, width, height).ok();
+}
+
+}  // namespace JpegFile

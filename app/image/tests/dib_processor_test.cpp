@@ -1,0 +1,287 @@
+#include "image/dib_processor.h"
+#include "image/dib32.h"
+#include "image/jpeg_file.h"
+#include "test_jpegs.h"
+
+#include "core/file_io.h"
+#include "core/testing/scripted_user_interface.h"
+#include "core/testing/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace test_jpegs;
+namespace fs = std::filesystem;
+
+const std::string kFixtures = LUMISAN_FIXTURES_DIR;
+
+CDib32 Pattern(int width, int height) {
+  CDib32 dib;
+  EXPECT_TRUE(dib.Resize(width, height));
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      dib.SetPixel(c, r, static_cast<std::uint32_t>((c * 37 + r * 11) & 0xFF) << 16 | ((c * 5) & 0xFF) << 8 | (r * 3 & 0xFF));
+  return dib;
+}
+
+bool SamePixels(const CDib32& a, const CDib32& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  return std::equal(a.Bits(), a.Bits() + a.PixelCount(), b.Bits());
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+TEST(DibProcessorLoad, TheNameDecidesBetweenJpegAndBitmap) {
+  CTempFolder folder;
+  const std::vector<std::uint8_t> jpeg = ReadBytes(kFixtures + "/canon-s40.jpg");
+  const struct { const char* name; bool asJpeg; } rows[] = {
+      {"a.jpg", true}, {"a.JPG", true}, {"a.Jpe", true}, {"a.jpeg", true}, {"a.JPEG", true},
+      {"a.bmp", false}, {"a.png", false}, {"jpg", false}, {"a.jpgx", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder.File(row.name);
+    WriteBytes(path, jpeg);
+    CDib32 dib;
+    CDibProcessor processor;
+    // As a bitmap a JPEG is refused and the picture left as it was.
+    EXPECT_EQ(processor.Load(dib, path.c_str()), row.asJpeg);
+    EXPECT_EQ(dib.GetWidth(), row.asJpeg ? 480 : 1);
+    EXPECT_EQ(dib.GetHeight(), row.asJpeg ? 360 : 1);
+  }
+}
+
+TEST(DibProcessorLoad, JpegPixelsAreTheDecodedRgbRowsBottomUp) {
+  const std::string path = kFixtures + "/nikon-d100.jpg";
+  CDib32 dib;
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Load(dib, path.c_str()));
+  int width = 0, height = 0;
+  JpegFile::BYTE* rgb = JpegFile::ReadRgb(path.c_str(), width, height);
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_EQ(dib.GetWidth(), width);
+  ASSERT_EQ(dib.GetHeight(), height);
+  long differences = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const JpegFile::BYTE* p = rgb + (static_cast<std::size_t>(y) * width + x) * 3;
+      const std::uint32_t expected = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+      differences += dib.GetPixel(x, height - 1 - y) != expected;  // top byte must be 0 too
+    }
+  JpegFile::FreeRgb(rgb);
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(DibProcessorLoad, UnreadableJpegsGiveAnEmptyPicture) {
+  CTempFolder folder;
+  const std::vector<std::uint8_t> good = ReadBytes(kFixtures + "/canon-s40.jpg");
+  const struct { const char* name; std::vector<std::uint8_t> bytes; } rows[] = {
+      {"garbage", std::vector<std::uint8_t>(64, 0x17)},
+      {"header only", std::vector<std::uint8_t>(good.begin(), good.begin() + 400)},
+      {"fails after the header", WithUndefinedHuffmanTable(good)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder.File("bad.jpg");
+    WriteBytes(path, row.bytes);
+    CDib32 dib = Pattern(3, 3);
+    CDibProcessor processor;
+    EXPECT_TRUE(processor.Load(dib, path.c_str()));
+    EXPECT_EQ(dib.GetWidth(), 0);
+    EXPECT_EQ(dib.GetHeight(), 0);
+  }
+  CDib32 dib;
+  CDibProcessor processor;
+  EXPECT_TRUE(processor.Load(dib, folder.File("missing.jpg").c_str()));
+  EXPECT_EQ(dib.GetWidth(), 0);
+}
+
+TEST(DibProcessorSave, TheNameDecidesTheFormat) {
+  CTempFolder folder;
+  const CDib32 picture = Pattern(20, 10);
+  const struct { const char* name; bool saved; bool jpeg; } rows[] = {
+      {"a.jpg", true, true}, {"b.JPG", true, true}, {"c.tmp", true, true}, {"d.TMP", true, true},
+      {"e.jpeg", true, false}, {"f.bmp", true, false}, {"g.png", true, false},
+      {"a.jp", false, false}, {"abcd", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A relative name of under five characters is refused before anything is
+    // written; the others are written in the temporary folder.
+    const std::string path = std::string(row.name).size() < 5 ? row.name : folder.File(row.name);
+    CDibProcessor processor;
+    EXPECT_EQ(processor.Save(picture, path.c_str(), 85), row.saved);
+    if (!row.saved) {
+      EXPECT_FALSE(fs::exists(path));
+      continue;
+    }
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    EXPECT_EQ(StartsWith(bytes, {0xFF, 0xD8}), row.jpeg);
+    EXPECT_EQ(StartsWith(bytes, {'B', 'M'}), !row.jpeg);
+  }
+}
+
+TEST(DibProcessorSave, BitmapBytesAreExactlyTheFileLayout) {
+  CTempFolder folder;
+  CDib32 picture;
+  ASSERT_TRUE(picture.Resize(2, 2));
+  picture.SetPixel(0, 0, 0x00112233);  // bottom row
+  picture.SetPixel(1, 0, 0xFF445566);  // the top byte is not written
+  picture.SetPixel(0, 1, 0x00778899);  // top row
+  picture.SetPixel(1, 1, 0x00AABBCC);
+  const std::string path = folder.File("golden.bmp");
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Save(picture, path.c_str(), 85));
+  const std::vector<std::uint8_t> expected = {
+      'B', 'M', 70, 0, 0, 0,  // file size: 54 + stride 8 x 2 rows
+      0, 0, 0, 0,             // reserved
+      54, 0, 0, 0,            // pixel data offset
+      40, 0, 0, 0,            // info header size
+      2, 0, 0, 0,             // width
+      2, 0, 0, 0,             // height, positive: bottom-up
+      1, 0,                   // planes
+      24, 0,                  // bits per pixel
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // no compression, sizes, colours
+      0x33, 0x22, 0x11, 0x66, 0x55, 0x44, 0, 0,  // bottom row: blue, green, red; two bytes of padding
+      0x99, 0x88, 0x77, 0xCC, 0xBB, 0xAA, 0, 0,  // top row
+  };
+  EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST(DibProcessorSave, BitmapsRoundTripExactly) {
+  CTempFolder folder;
+  const struct { int width, height; } sizes[] = {{1, 1}, {5, 3}, {8, 2}, {33, 17}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const CDib32 picture = Pattern(size.width, size.height);
+    const std::string path = folder.File("round.bmp");
+    CDibProcessor processor;
+    ASSERT_TRUE(processor.Save(picture, path.c_str(), 85));
+    const std::size_t stride = (size.width * 3 + 3) / 4 * 4;
+    EXPECT_EQ(fs::file_size(path), 54 + stride * size.height);
+    CDib32 loaded;
+    ASSERT_TRUE(processor.Load(loaded, path.c_str()));
+    EXPECT_TRUE(SamePixels(loaded, picture));
+  }
+}
+
+std::vector<std::uint8_t> Edited(std::vector<std::uint8_t> bytes, std::size_t at, std::vector<std::uint8_t> values) {
+  std::copy(values.begin(), values.end(), bytes.begin() + static_cast<long>(at));
+  return bytes;
+}
+
+TEST(DibProcessorLoad, BitmapsThatAreNotOursAreRefusedWithoutOverreading) {
+  CTempFolder folder;
+  const std::string goodPath = folder.File("good.bmp");
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Save(Pattern(5, 4), goodPath.c_str(), 85));
+  const std::vector<std::uint8_t> good = ReadBytes(goodPath);  // 54 + 16 x 4 bytes
+  const struct { const char* name; std::vector<std::uint8_t> bytes; } rows[] = {
+      {"empty", {}},
+      {"shorter than the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 40)},
+      {"not starting with B", Edited(good, 0, {'X'})},
+      {"32 bits per pixel", Edited(good, 28, {32})},
+      {"compressed", Edited(good, 30, {1})},
+      {"top-down", Edited(good, 22, {0xFC, 0xFF, 0xFF, 0xFF})},
+      {"negative width", Edited(good, 18, {0xFB, 0xFF, 0xFF, 0xFF})},
+      {"last row cut", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
+      {"rows past the end", Edited(good, 22, {0xFF, 0xFF, 0xFF, 0x7F})},
+      {"huge width", Edited(good, 18, {0xFF, 0xFF, 0xFF, 0x7F})},
+      {"offset past the end", Edited(good, 10, {0xFF, 0xFF, 0xFF, 0xFF})},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder.File("bad.bmp");
+    WriteBytes(path, row.bytes);
+    CDib32 dib = Pattern(2, 3);
+    const CDib32 before = dib;
+    EXPECT_FALSE(processor.Load(dib, path.c_str()));
+    EXPECT_TRUE(SamePixels(dib, before));
+  }
+  CDib32 dib;
+  EXPECT_FALSE(processor.Load(dib, folder.File("missing.bmp").c_str()));
+}
+
+TEST(DibProcessorSave, JpegRoundTripKeepsSizeAndOrientation) {
+  CTempFolder folder;
+  CDib32 picture;
+  ASSERT_TRUE(picture.Resize(48, 32));
+  for (int r = 0; r < 32; ++r)
+    for (int c = 0; c < 48; ++c) picture.SetPixel(c, r, r >= 16 ? 0x00FF0000 : 0x000000FF);  // top half red
+  const std::string path = folder.File("round.jpg");
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Save(picture, path.c_str(), 90));
+  CDib32 loaded;
+  ASSERT_TRUE(processor.Load(loaded, path.c_str()));
+  ASSERT_EQ(loaded.GetWidth(), 48);
+  ASSERT_EQ(loaded.GetHeight(), 32);
+  EXPECT_GT(loaded.GetRed(20, 28), 240);
+  EXPECT_LT(loaded.GetBlue(20, 28), 16);
+  EXPECT_GT(loaded.GetBlue(20, 4), 240);
+  EXPECT_LT(loaded.GetRed(20, 4), 16);
+  for (std::size_t i = 0; i < loaded.PixelCount(); ++i) ASSERT_EQ(loaded.Bits()[i] >> 24, 0u) << i;
+}
+
+TEST(DibProcessorSave, FailedSavesKeepThePreviousFile) {
+  CTempFolder folder;
+  const CDib32 picture = Pattern(64, 64);
+  const struct { const char* name; FileFaultPlan plan; bool jpeg; } rows[] = {
+      {"disk full", [] { FileFaultPlan p; p.diskFullAfterBytes = 500; return p; }(), true},
+      {"flush fails", [] { FileFaultPlan p; p.failSync = true; return p; }(), true},
+      {"rename fails", [] { FileFaultPlan p; p.failRename = true; return p; }(), true},
+      {"bitmap disk full", [] { FileFaultPlan p; p.diskFullAfterBytes = 500; return p; }(), false},
+  };
+  for (auto row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder.File(row.jpeg ? "keep.jpg" : "keep.bmp");
+    WriteBytes(path, {9, 8, 7});
+    ::chmod(path.c_str(), 0640);
+    CScriptedUserInterface ui;
+    CUserInterfaceScope scope(&ui);
+    {
+      CFileFaultScope faults(row.plan);
+      CDibProcessor processor;
+      EXPECT_FALSE(processor.Save(picture, path.c_str(), 85));
+    }
+    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{9, 8, 7}));
+    EXPECT_EQ(ui.Messages(), row.jpeg ? std::vector<std::string>{"Write Error"} : std::vector<std::string>{});
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+    fs::remove(path);
+  }
+}
+
+TEST(DibProcessorSave, ReplacingAFileKeepsItsPermissions) {
+  CTempFolder folder;
+  const std::string path = folder.File("mode.jpg");
+  WriteBytes(path, {1});
+  ::chmod(path.c_str(), 0604);
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Save(Pattern(8, 8), path.c_str(), 85));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_TRUE(StartsWith(ReadBytes(path), {0xFF, 0xD8}));
+}
+
+TEST(DibProcessorSave, JpegWriteErrorsAreShown) {
+  CTempFolder folder;
+  CScriptedUserInterface ui;
+  CUserInterfaceScope scope(&ui);
+  CDibProcessor processor;
+  EXPECT_FALSE(processor.Save(Pattern(8, 8), folder.File("no/such/folder.jpg").c_str(), 85));
+  CDib32 empty;
+  empty.Resize(0, 0);
+  EXPECT_FALSE(processor.Save(empty, folder.File("empty.jpg").c_str(), 85));
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"Write Error", "Write Error"}));
+  // A bitmap failure is reported by the result only.
+  EXPECT_FALSE(processor.Save(Pattern(8, 8), folder.File("no/such/folder.bmp").c_str(), 85));
+  EXPECT_EQ(ui.Messages().size(), 2u);
+}
+
+}  // namespace
