@@ -84,7 +84,7 @@ TEST(ExifReader, EveryFixtureMatchesExiftool) {
 }
 
 TEST(ExifReader, BothByteOrdersGiveTheSameRecord) {
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader intel, motorola, unknownMark;
   WriteBytes(dir.File("ii.jpg"), JpegWithExif(CameraBlock(true).Build()));
   WriteBytes(dir.File("mm.jpg"), JpegWithExif(CameraBlock(false).Build()));
@@ -139,7 +139,7 @@ TEST(ExifReader, MarkerSearchWindows) {
       {"APP1 at odd offset 1501", 1496, true, false, false},
       {"no APP0, APP1 at 2", 0, false, true, true},
   };
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader r;
   const Bytes tiff = CameraBlock(true).Build();
   for (const Case& c : cases) {
@@ -181,7 +181,7 @@ TEST(ExifReader, HeaderRules) {
       {"no extension: true with an empty record", "noext", true, 8, 42, true, true, false},
       {"a jpg name on a bare TIFF has no APP1", "a.jpg", false, 8, 42, true, false, false},
   };
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader r;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,7 +241,7 @@ TEST(ExifReader, EntryValueRules) {
       {"maker in the Exif IFD overwrites",
        [](TiffBuilder& b) { b.AddAscii(false, kMake, "Zero"); b.AddAscii(true, kMake, "ExifIfd"); }, "ExifIfd", -1.0f, false},
   };
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader r;
   for (bool intel : {true, false}) {
     for (const Case& c : cases) {
@@ -259,7 +259,7 @@ TEST(ExifReader, EntryValueRules) {
 }
 
 TEST(ExifReader, ShortFileAfterLongShowsNothingOfIt) {
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader r;
   ASSERT_TRUE(r->ReadExif(FixturePath("xiaomi-mi3.jpg").c_str()));
   ASSERT_EQ(r->m_nBytesRead, uint32_t(CExifInfo::kHeadSize));
@@ -282,7 +282,7 @@ TEST(ExifReader, ShortFileAfterLongShowsNothingOfIt) {
 }
 
 TEST(ExifReader, UnreadableFilesGiveFalse) {
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader r;
   ASSERT_TRUE(r->ReadExif(FixturePath("canon-s40.jpg").c_str()));
   const std::string missing = dir.File("missing.jpg");
@@ -306,7 +306,7 @@ TEST(ExifReader, UnreadableFilesGiveFalse) {
 // Blocks that lie: none of them may make the reader leave m_head (the
 // sanitizer build turns any stray read into a failure).
 TEST(ExifReader, HostileBlocksAreReadWithoutFault) {
-  ScratchFolder dir;
+  CTempFolder dir;
   Reader r;
   std::vector<std::pair<const char*, Bytes>> files;
   {

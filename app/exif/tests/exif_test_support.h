@@ -1,27 +1,15 @@
-// Helpers for the EXIF tests: a scratch folder, small file I/O, an outside
+// Helpers for the EXIF tests: small file I/O, an outside
 // tool runner, and a builder for hand-made TIFF structures and JPEG files
 // around them, in either byte order.
 #pragma once
+
+#include "core/testing/temp_folder.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh folder made with mkdtemp, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
