@@ -4,6 +4,7 @@
 
 #include <platform/platform_export.h>
 
+#include <compare>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class PLATFORM_API CString {
   friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
   friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
   friend bool operator<(const CString& a, const CString& b) { return a.m_text < b.m_text; }
+  // Without it, C++20 comparisons of pairs and tuples of CString would pick
+  // the built-in pointer ordering through the const char* conversion.
+  friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.m_text <=> b.m_text; }
 
  private:
   std::string m_text;
