@@ -11,6 +11,13 @@ inline std::ostream& operator<<(std::ostream& os, const POINT& p) {
   return os << "(" << p.x << ", " << p.y << ")";
 }
 
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
+  return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
 using Points = std::vector<POINT>;
 
 // A buffer of `size` entries followed by a guard zone; every entry starts as
