@@ -1,0 +1,318 @@
+#include "exif/exif_save.h"
+
+#include "core/app_state.h"
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "core/testing/scripted_user_interface.h"
+#include "exif/exif_writer.h"
+#include "exif_test_support.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr int kQuality = 90;
+
+// Keeps an environment variable for the test's lifetime and restores it.
+class CEnvironmentScope {
+ public:
+  CEnvironmentScope(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~CEnvironmentScope() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string Exiftool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{ExiftoolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int status = 0;
+  std::string out = RunProgram(argv, &status, /*mergeStderr=*/true);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+// Every EXIF and maker-note tag with its value, as exiftool lists them.
+std::vector<std::string> ExifTags(const std::string& path) {
+  return Lines(Exiftool({"-a", "-G1", "-s", "-n", "-EXIF:all", "-MakerNotes:all", path}));
+}
+
+// exiftool's validation findings; the block's own findings come along
+// unchanged, so the saved file may show those and nothing more.
+std::set<std::string> Findings(const std::string& path) {
+  std::set<std::string> findings;
+  for (const std::string& line : Lines(Exiftool({"-validate", "-warning", "-error", "-a", "-s", path})))
+    if (line.rfind("Validate", 0) != 0) findings.insert(line);
+  return findings;
+}
+
+std::time_t ParseExifTime(const std::string& text) {
+  std::tm t{};
+  if (!strptime(text.c_str(), "%Y:%m:%d %H:%M:%S", &t)) return -1;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+std::string TrimNewline(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".lumisan", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+int32_t TiffBase(const std::string& path) {
+  auto info = std::make_unique<CExifInfo>();
+  info->ReadExif(path.c_str());
+  return info->m_nTiffBase;
+}
+
+// Compares the tag lists of a camera file and its saved copy: the DateTime
+// (exiftool's ModifyDate) must lie within [from, to]; offsets that exiftool
+// reports from the start of the file (ThumbnailOffset) move with the block,
+// by baseShift; everything else is the same. Returns how many tags differ.
+int ExpectSameTagsButTheDate(const std::string& original, const std::string& saved, std::time_t from,
+                             std::time_t to) {
+  const std::vector<std::string> before = ExifTags(original), after = ExifTags(saved);
+  const long baseShift = long(TiffBase(saved)) - TiffBase(original);
+  EXPECT_EQ(before.size(), after.size());
+  int differing = 0;
+  for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+    if (before[i] == after[i]) continue;
+    ++differing;
+    const size_t colon = after[i].find(": ");
+    const std::string name = before[i].substr(0, colon), value = after[i].substr(colon + 2);
+    if (name.find(" ModifyDate ") != std::string::npos) {
+      const std::time_t stamped = ParseExifTime(value);
+      EXPECT_GE(stamped, from - 1) << value;
+      EXPECT_LE(stamped, to + 1) << value;
+    } else if (name.find(" ThumbnailOffset ") != std::string::npos) {
+      EXPECT_EQ(std::stol(value), std::stol(before[i].substr(colon + 2)) + baseShift) << name;
+    } else {
+      EXPECT_EQ(after[i], before[i]);
+    }
+  }
+  return differing;
+}
+
+std::string Thumbnail(const std::string& path) {
+  int status = 0;
+  return RunProgram({ExiftoolPath(), "-q", "-q", "-b", "-ThumbnailImage", path}, &status);
+}
+
+class SaveWithExifTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(ExiftoolPath().empty()) << "exiftool is needed (scripts/install-deps installs it)";
+    ASSERT_EQ(::mkdir(m_temp.c_str(), 0700), 0);
+    m_savedPath = g_csFilePath;
+    g_bProcessed = true;
+    m_picture.Resize(64, 48);
+    for (int r = 0; r < 48; ++r)
+      for (int c = 0; c < 64; ++c) m_picture.SetPixel(c, r, uint32_t(c * 4) << 16 | uint32_t(r * 5) << 8 | 0x40);
+  }
+  void TearDown() override { g_csFilePath = m_savedPath; }
+
+  std::string Copy(const std::string& fixture, const std::string& name) {
+    WriteBytes(m_dir.File(name), ReadBytes(FixturePath(fixture)));
+    return m_dir.File(name);
+  }
+  bool Save(const std::string& source, const std::string& destination, std::string* failure = nullptr) {
+    return SaveWithExif(m_processor, m_picture, kQuality, source.c_str(), destination.c_str(), failure);
+  }
+  Bytes App1Of(const std::string& path) {
+    auto copier = std::make_unique<CExifCopier>();
+    int length = copier->LoadApp1(path.c_str());
+    return length > 0 ? Bytes(copier->m_pApp1, copier->m_pApp1 + length) : Bytes();
+  }
+
+  CTempFolder m_dir;
+  const std::string m_temp = m_dir.File("tmp");
+  // The private temporary folder goes inside the test's own folder.
+  CEnvironmentScope m_tmpdir{"TMPDIR", m_temp.c_str()};
+  CEnvironmentScope m_runtime{"XDG_RUNTIME_DIR", nullptr};
+  CScriptedUserInterface m_ui;
+  CUserInterfaceScope m_uiScope{&m_ui};
+  CDibProcessor m_processor;
+  CDib32 m_picture;
+  CString m_savedPath;
+};
+
+TEST_F(SaveWithExifTest, EverySavedFixtureKeepsItsBlockAndGetsTheSavingTime) {
+  const std::string plain = m_dir.File("plain.jpg");
+  ASSERT_TRUE(Save("", plain));
+  const size_t encoderOutput = ReadBytes(plain).size();
+  EXPECT_EQ(ReadBytes(plain).at(3), 0xE0);  // the encoder's own JFIF file
+
+  Bytes lastBlock;
+  for (const std::string& name : FixtureNames()) {
+    SCOPED_TRACE(name);
+    const std::string source = Copy(name, "src-" + name);
+    const std::string saved = m_dir.File("saved-" + name);
+    const Bytes block = App1Of(source);
+    ASSERT_FALSE(block.empty());
+    g_bProcessed = true;
+
+    const std::time_t before = std::time(nullptr);
+    std::string failure;
+    ASSERT_TRUE(Save(source, saved, &failure)) << failure;
+    const std::time_t after = std::time(nullptr);
+    EXPECT_FALSE(g_bProcessed);
+
+    // FF D8 FF E1, the block, the encoder's output behind its start of image.
+    const Bytes bytes = ReadBytes(saved);
+    EXPECT_EQ(bytes.size(), encoderOutput + block.size() + 2);
+    ASSERT_GE(bytes.size(), 4 + block.size());
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE1}));
+
+    // exiftool: nothing wrong beyond what the camera's block already had.
+    const std::set<std::string> original = Findings(source), now = Findings(saved);
+    for (const std::string& finding : now) EXPECT_TRUE(original.count(finding)) << "new finding: " << finding;
+
+    // DateTime is the moment of saving; nothing else in the block moved.
+    const bool hasDateTime = !TrimNewline(Exiftool({"-s3", "-IFD0:ModifyDate", source})).empty();
+    EXPECT_EQ(ExpectSameTagsButTheDate(source, saved, before, after) > 0, hasDateTime);
+    EXPECT_EQ(Thumbnail(saved), Thumbnail(source));
+    // The picture itself is the new one.
+    EXPECT_EQ(TrimNewline(Exiftool({"-s3", "-File:ImageWidth", "-File:ImageHeight", saved})), "64\n48");
+    lastBlock = block;
+  }
+  EXPECT_TRUE(m_ui.Messages().empty());
+  EXPECT_TRUE(Leftovers(m_dir.Path()).empty());
+
+  // The block of the last picture saved stays in the private temporary folder.
+  const CString folder = PrivateTempFolder();
+  ASSERT_FALSE(folder.IsEmpty());
+  EXPECT_EQ(ReadBytes(JoinPath(folder, "_cpexif.tmp").str()), lastBlock);
+  struct stat st;
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder.str().rfind(m_temp, 0), 0u);
+}
+
+TEST_F(SaveWithExifTest, SavingOverTheOriginalKeepsItsExif) {
+  const std::string photo = Copy("nikon-d100.jpg", "photo.jpg");
+  ASSERT_TRUE(m_processor.Load(m_picture, photo.c_str()));
+  ASSERT_EQ(m_picture.GetWidth(), 400);
+  g_csFilePath = photo.c_str();
+
+  const std::string originalDates = Exiftool({"-s3", "-DateTimeOriginal", "-CreateDate", photo});
+  const std::string reference = Copy("nikon-d100.jpg", "reference.jpg");
+
+  const std::time_t before = std::time(nullptr);
+  ASSERT_TRUE(Save(g_csFilePath.str(), photo));
+  const std::time_t after = std::time(nullptr);
+  ExpectSameTagsButTheDate(reference, photo, before, after);
+  EXPECT_EQ(Exiftool({"-s3", "-DateTimeOriginal", "-CreateDate", photo}), originalDates);
+  EXPECT_EQ(Thumbnail(photo), Thumbnail(reference));
+
+  // The saved photograph decodes at its own size.
+  CDib32 reloaded;
+  ASSERT_TRUE(m_processor.Load(reloaded, photo.c_str()));
+  EXPECT_EQ(reloaded.GetWidth(), 400);
+  EXPECT_EQ(reloaded.GetHeight(), 266);
+}
+
+TEST_F(SaveWithExifTest, BitmapNamesGetNoJpegHeader) {
+  const std::string source = Copy("canon-s40.jpg", "src.jpg");
+  for (const char* name : {"out.jpeg", "out.bmp", "out.JPEG"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Save(source, m_dir.File(name)));
+    const Bytes bytes = ReadBytes(m_dir.File(name));
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(bytes.size(), 54u + 64 * 3 * 48);
+  }
+}
+
+TEST_F(SaveWithExifTest, WithoutABlockTheCodecOutputStandsAlone) {
+  ASSERT_TRUE(m_processor.Save(m_picture, m_dir.File("direct.jpg").c_str(), kQuality));
+  const Bytes direct = ReadBytes(m_dir.File("direct.jpg"));
+  // A JFIF source without EXIF, and no source at all.
+  const std::string jfif = m_dir.File("jfif.jpg");
+  WriteBytes(jfif, direct);
+  for (const std::string& source : {jfif, std::string()}) {
+    SCOPED_TRACE(source);
+    ASSERT_TRUE(Save(source, m_dir.File("out.jpg")));
+    EXPECT_EQ(ReadBytes(m_dir.File("out.jpg")), direct);
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_temp + "/lumisan-" + std::to_string(::geteuid()) + "/_cpexif.tmp"));
+}
+
+TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
+  const std::string source = Copy("canon-s40.jpg", "src.jpg");
+  const Bytes original = ReadBytes(source);
+
+  struct Case {
+    const char* what;
+    std::string destination;
+    bool encoderFails;
+    bool hostileTempFolder;
+  };
+  const Case cases[] = {
+      {"the encoder cannot write", source, true, false},
+      {"the private temporary folder is refused", source, false, true},
+      {"the destination folder does not exist", m_dir.File("none/out.jpg"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_bProcessed = true;
+    m_ui.events.clear();
+    const std::string fixedFolder = m_temp + "/lumisan-" + std::to_string(::geteuid());
+    if (c.hostileTempFolder) {
+      // A folder by the fixed name that is not ours to use: a symlink.
+      ASSERT_EQ(::symlink(m_dir.Path().c_str(), fixedFolder.c_str()), 0);
+    }
+    FileFaultPlan plan;
+    plan.failOpen = c.encoderFails;
+    std::string failure;
+    {
+      CFileFaultScope faults(plan);
+      EXPECT_FALSE(Save(source, c.destination, &failure));
+    }
+    EXPECT_FALSE(failure.empty());
+    EXPECT_TRUE(g_bProcessed);
+    EXPECT_EQ(m_ui.Messages(), std::vector<std::string>{"Write Error"});
+    EXPECT_EQ(ReadBytes(source), original);
+    EXPECT_TRUE(Leftovers(m_dir.Path()).empty());
+    if (c.hostileTempFolder) {
+      EXPECT_FALSE(std::filesystem::exists(m_dir.File("_cpexif.tmp")));
+      ::unlink(fixedFolder.c_str());
+    }
+  }
+}
+
+}  // namespace
