@@ -6,7 +6,8 @@
 # (find_package(<PackageName>)) and a pkg-config file.
 #
 # Each library has an export header <name>/<name>_export.h defining
-# <NAME>_API, generated here.
+# <NAME>_API, generated here. Its install rules form the component <name>,
+# so that one library can be installed alone (cmake --install --component).
 include(GenerateExportHeader)
 include(CMakePackageConfigHelpers)
 
@@ -44,14 +45,15 @@ function(lumisan_add_library name)
   endif()
 
   install(TARGETS ${name} EXPORT ${ARG_PACKAGE}Targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${name}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  install(DIRECTORY include/ ${gen}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(DIRECTORY include/ ${gen}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${name})
 
   set(cfgdir ${CMAKE_INSTALL_LIBDIR}/cmake/${ARG_PACKAGE})
-  install(EXPORT ${ARG_PACKAGE}Targets NAMESPACE lumisan:: DESTINATION ${cfgdir})
+  install(EXPORT ${ARG_PACKAGE}Targets NAMESPACE lumisan:: DESTINATION ${cfgdir}
+    COMPONENT ${name})
 
   # Dependencies of the package: the packages of the libraries it links.
   set(PACKAGE_NAME ${ARG_PACKAGE})
@@ -74,10 +76,15 @@ function(lumisan_add_library name)
     COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}Config.cmake
                 ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}ConfigVersion.cmake
-          DESTINATION ${cfgdir})
+          DESTINATION ${cfgdir} COMPONENT ${name})
 
   set(PC_NAME ${name})
+  # The .pc file finds its prefix from where it lies, so an install with
+  # cmake --install --prefix (or a moved tree) stays usable.
+  file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR
+    /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   set(PC_REQUIRES "${pc_requires}")
   configure_file(${LUMISAN_CMAKE_DIR}/library.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT ${name})
 endfunction()

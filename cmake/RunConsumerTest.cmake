@@ -1,0 +1,85 @@
+# Script behind lumisan_add_consumer_test (see LumisanConsumerTest.cmake).
+# Inputs: BUILD_DIR, CONSUMER_DIR, COMPONENTS (comma separated),
+# CXX_COMPILER, BUILD_TYPE, SANITIZE.
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "," ";" components "${COMPONENTS}")
+list(GET components -1 library)
+
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(tmp_root "$ENV{TMPDIR}")
+else()
+  set(tmp_root /tmp)
+endif()
+execute_process(COMMAND mktemp -d "${tmp_root}/lumisan-consumer-XXXXXX"
+  OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${work}")
+  message(FATAL_ERROR "cannot create a temporary folder under ${tmp_root}")
+endif()
+set(prefix ${work}/prefix)
+
+macro(fail what)
+  file(REMOVE_RECURSE "${work}")
+  message(FATAL_ERROR "${what}")
+endmacro()
+
+macro(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    fail("${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+endmacro()
+
+foreach(component IN LISTS components)
+  run("installing ${component}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+      --component ${component})
+endforeach()
+
+set(flags "")
+if(SANITIZE)
+  set(flags "-fsanitize=address,undefined")
+endif()
+run("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${work}/build
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_CXX_FLAGS=${flags}
+    -DCMAKE_EXE_LINKER_FLAGS=${flags})
+run("building the consumer" ${CMAKE_COMMAND} --build ${work}/build)
+
+# The installed libraries carry no run path of their own: the loader finds
+# their dependencies through the library path, as it would on a host.
+file(GLOB libdirs LIST_DIRECTORIES true "${prefix}/lib*")
+string(REPLACE ";" ":" libpath "${libdirs}")
+file(GLOB_RECURSE consumers "${work}/build/consumer")
+if(NOT consumers)
+  fail("the consumer project built no executable named consumer")
+endif()
+run("running the consumer" ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libpath}" ${consumers})
+message(STATUS "consumer: ${out}")
+
+find_program(PKG_CONFIG pkg-config)
+if(PKG_CONFIG)
+  file(GLOB_RECURSE pcfiles "${prefix}/${library}.pc")
+  list(GET pcfiles 0 pcfile)
+  get_filename_component(pcdir "${pcfile}" DIRECTORY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "PKG_CONFIG_PATH=${pcdir}"
+      ${PKG_CONFIG} --cflags --libs ${library}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    fail("pkg-config ${library} failed: ${err}")
+  endif()
+  # The flags must name the installed headers and library. (CMAKE_MATCH_1
+  # is read after the match, not in the same if().)
+  set(includedir "")
+  set(libdir "")
+  if(out MATCHES "-I([^ \n]+)")
+    set(includedir "${CMAKE_MATCH_1}")
+  endif()
+  if(out MATCHES "-L([^ \n]+)")
+    set(libdir "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT IS_DIRECTORY "${includedir}/${library}" OR NOT EXISTS "${libdir}/lib${library}.so")
+    fail("pkg-config ${library}: '${out}' names no installed headers or library")
+  endif()
+endif()
+
+file(REMOVE_RECURSE "${work}")
