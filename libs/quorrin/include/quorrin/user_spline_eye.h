@@ -39,7 +39,8 @@ class QUORRIN_API CUserSplineEye {
 
   void CalculateBoundaryMarks(int which);
   // which = 0: current marks from the current brow points; which = 1: start
-  // marks from the start brow points. The thickness is always the start one.
+  // marks from the start brow points; other values change nothing. The
+  // thickness always comes from the start brow points as they are stored.
   void CalculateMarksLeftEyeBrow(int which);
   void CalculateMarksRightEyeBrow(int which);
 

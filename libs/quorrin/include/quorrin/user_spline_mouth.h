@@ -29,7 +29,8 @@ class QUORRIN_API CUserSplineMouth {
   // As above with the marks computed in the frame turned upright by -angle;
   // current points and marks are turned back by +angle.
   void SetControlPoint_Ostrel(POINT* displacement, double angle, int which);
-  // which = 1: start points -> start marks; which = 0: current -> current.
+  // which = 1: start points -> start marks; which = 0: current -> current;
+  // other values change nothing.
   void CalculateBoundaryMarks(int which);
   void CalculateMarksMouth(int which);
   void CalculateMarksMouthCenter(int which);

@@ -32,7 +32,7 @@ class QUORRIN_API CUserSplineNose {
   void SetControlPoint_Ostrel(POINT* displacement, double angle, int which);
   // Rebuilds the outline from the key points: which = 1 start keys into the
   // start points, which = 0 current keys into the current points (with the
-  // bottom row levelled).
+  // bottom row levelled); other values change nothing.
   void CalculateBoundaryMarks(int which);
   double GetTwoPointLength(CPoint a, CPoint b);
   // x at height y on the line through a and b (b.x for a vertical or
