@@ -34,6 +34,16 @@ inline void Displace(const POINT* base, const POINT* displacement, int count, PO
   }
 }
 
+// Mean of count points, each coordinate's sum divided toward zero.
+inline POINT MeanPoint(const POINT* points, int count) {
+  int sx = 0, sy = 0;
+  for (int i = 0; i < count; ++i) {
+    sx += points[i].x;
+    sy += points[i].y;
+  }
+  return POINT{sx / count, sy / count};
+}
+
 struct Rotation {
   explicit Rotation(double angle) : cos(std::cos(angle)), sin(std::sin(angle)) {}
   double cos;

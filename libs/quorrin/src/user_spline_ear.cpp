@@ -27,15 +27,6 @@ constexpr int kRecordLastPoint = 16;
 // Single precision on purpose: the lobe has always been placed with it.
 constexpr float kLobeShare = 0.6f;
 
-POINT Centre(const POINT* p) {
-  int sx = 0, sy = 0;
-  for (int i = 0; i < kPoints; ++i) {
-    sx += p[i].x;
-    sy += p[i].y;
-  }
-  return POINT{sx / kPoints, sy / kPoints};
-}
-
 // Handle moves of one ear: of the top handle vertically, the side handle
 // horizontally, the bottom handle vertically.
 struct HandleMoves {
@@ -97,8 +88,8 @@ void CUserSplineEar::Initialize(POINT* left, POINT* right) {
   const CPoint off(-kLoadShift.x, kLoadShift.y);
   quorrin::LoadWithOffset(left, kPoints, off, m_ptLeftBase, m_ptLeftEar);
   quorrin::LoadWithOffset(right, kPoints, off, m_ptRightBase, m_ptRightEar);
-  m_ptLeftEarCenter = Centre(m_ptLeftBase);
-  m_ptRightEarCenter = Centre(m_ptRightBase);
+  m_ptLeftEarCenter = quorrin::MeanPoint(m_ptLeftBase, kPoints);
+  m_ptRightEarCenter = quorrin::MeanPoint(m_ptRightBase, kPoints);
   m_nSpare = 0;
   CalculateCtrlPoint();
 }

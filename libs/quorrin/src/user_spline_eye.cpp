@@ -17,15 +17,6 @@ enum { kMarkLeftEnd = 0, kMarkRightEnd = 4 };
 
 enum Which { kCurrentMarks = 0, kStartMarks = 1 };
 
-POINT OutlineCentre(const POINT* points) {
-  int sx = 0, sy = 0;
-  for (int i = 0; i < kOutlinePoints; ++i) {
-    sx += points[i].x;
-    sy += points[i].y;
-  }
-  return POINT{sx / kOutlinePoints, sy / kOutlinePoints};
-}
-
 void BrowMarks(const POINT* start, const POINT* current, int which, POINT* startMarks,
                POINT* currentMarks) {
   if (which == kStartMarks) {
@@ -50,6 +41,17 @@ void BrowRandAreas(const POINT* start, const POINT* current, const POINT* startM
   q3[0] = outerRightTop, q3[1] = outerRightBottom, q3[2] = ls3, q3[3] = m4;
   q4[0] = outerRightTop, q4[1] = outerRightBottom, q4[2] = current[kRightCorner];
   q4[3] = currentMarks[kMarkRightEnd];
+}
+
+// The marks of both eyes are computed while this eye's current points stand
+// upright; only this eye is turned back afterwards.
+void SetTurned(CUserSplineEye& eye, const POINT* start, POINT* current, POINT* currentMarks,
+               const POINT* displacement, double angle, int which) {
+  quorrin::Displace(start, displacement, kPoints, current);
+  quorrin::RotateAboutOrigin(current, kPoints, -angle);
+  eye.CalculateBoundaryMarks(which);
+  quorrin::RotateAboutOrigin(current, kPoints, angle);
+  quorrin::RotateAboutOrigin(currentMarks, kMarks, angle);
 }
 
 }  // namespace
@@ -91,8 +93,8 @@ void CUserSplineEye::RotatePoint(CPoint centre, double angle) {
 }
 
 void CUserSplineEye::CalculateCtrlPoint() {
-  m_ptLeftEyeCenter = OutlineCentre(m_ptLeftStart);
-  m_ptRightEyeCenter = OutlineCentre(m_ptRightStart);
+  m_ptLeftEyeCenter = quorrin::MeanPoint(m_ptLeftStart, kOutlinePoints);
+  m_ptRightEyeCenter = quorrin::MeanPoint(m_ptRightStart, kOutlinePoints);
   for (int i = 0; i < kZonePoints; ++i) m_ptLeftZone[i] = m_ptRightZone[i] = POINT{0, 0};
 }
 
@@ -107,19 +109,12 @@ void CUserSplineEye::SetRightControlPoint(POINT* displacement, int which) {
 }
 
 void CUserSplineEye::SetLeftControlPoint_Ostrel(POINT* displacement, double angle, int which) {
-  quorrin::Displace(m_ptLeftStart, displacement, kPoints, m_ptLeftCurrent);
-  quorrin::RotateAboutOrigin(m_ptLeftCurrent, kPoints, -angle);
-  CalculateBoundaryMarks(which);
-  quorrin::RotateAboutOrigin(m_ptLeftCurrent, kPoints, angle);
-  quorrin::RotateAboutOrigin(m_ptLeftCurrentMarks, kMarks, angle);
+  SetTurned(*this, m_ptLeftStart, m_ptLeftCurrent, m_ptLeftCurrentMarks, displacement, angle, which);
 }
 
 void CUserSplineEye::SetRightControlPoint_Ostrel(POINT* displacement, double angle, int which) {
-  quorrin::Displace(m_ptRightStart, displacement, kPoints, m_ptRightCurrent);
-  quorrin::RotateAboutOrigin(m_ptRightCurrent, kPoints, -angle);
-  CalculateBoundaryMarks(which);
-  quorrin::RotateAboutOrigin(m_ptRightCurrent, kPoints, angle);
-  quorrin::RotateAboutOrigin(m_ptRightCurrentMarks, kMarks, angle);
+  SetTurned(*this, m_ptRightStart, m_ptRightCurrent, m_ptRightCurrentMarks, displacement, angle,
+            which);
 }
 
 void CUserSplineEye::CalculateBoundaryMarks(int which) {
