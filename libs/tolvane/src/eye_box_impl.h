@@ -31,26 +31,8 @@ inline int CornerPartner(int i) {
 
 template <class Box>
 void Create(Box& box, CWnd* parent) {
-  box.m_pParent = parent;
-  box.m_ptDragRef = CPoint(-1, -1);
-  box.m_ptPressAnchor = CPoint(-1, -1);
-  for (int i = 0; i < kCount; ++i) {
-    box.m_ptStart[i] = box.m_ptCurrent[i] = box.m_ptTarget[i] = CPoint(-1, -1);
-    ClearHandleRegion(box.m_rgnHandle[i]);
-    box.m_ptDisplacement[i] = CPoint();
-  }
-  for (CPoint& corner : box.m_ptReference) corner = CPoint(-1, -1);
-  box.m_nPressedIndex = box.m_nSelectedIndex = box.m_nHoverIndex = -1;
-  box.m_nChanged = box.m_nDragging = 0;
-  box.m_sizeContent = CSize();
-  box.m_nPanelLeft = kPanelLeft;
-  box.m_nPanelTop = kPanelTop;
-  box.m_nPanelWidth = kPanelWidth;
-  box.m_nPanelHeight = kPanelHeight;
-  for (int& flag : box.m_nDirection) flag = 0;
+  CreateMarkBox(box, parent);
   box.m_ptBrowOffset = CPoint();
-  box.m_nTilted = 0;
-  box.m_dTiltAngle = 0.0;
   if constexpr (kHasRecapture<Box>) box.m_nRecapture = 1;
 }
 

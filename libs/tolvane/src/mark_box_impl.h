@@ -19,6 +19,32 @@ RotatedFrame FrameOf(const Box& box) {
   return RotatedFrame{box.m_ptReference[0], OffsetOf(box), box.m_dTiltAngle};
 }
 
+// The state Create gives an eye, mouth or nose box: no points yet
+// ((-1, -1) and empty regions), nothing pressed, the default panel, upright.
+template <class Box>
+void CreateMarkBox(Box& box, CWnd* parent) {
+  box.m_pParent = parent;
+  box.m_ptDragRef = CPoint(-1, -1);
+  box.m_ptPressAnchor = CPoint(-1, -1);
+  for (int i = 0; i < Box::kHandleCount; ++i) {
+    box.m_ptStart[i] = box.m_ptCurrent[i] = CPoint(-1, -1);
+    if constexpr (requires { box.m_ptTarget; }) box.m_ptTarget[i] = CPoint(-1, -1);
+    box.m_ptDisplacement[i] = CPoint();
+    ClearHandleRegion(box.m_rgnHandle[i]);
+  }
+  for (CPoint& corner : box.m_ptReference) corner = CPoint(-1, -1);
+  box.m_nPressedIndex = box.m_nSelectedIndex = box.m_nHoverIndex = -1;
+  box.m_nChanged = box.m_nDragging = 0;
+  box.m_sizeContent = CSize();
+  box.m_nPanelLeft = kPanelLeft;
+  box.m_nPanelTop = kPanelTop;
+  box.m_nPanelWidth = kPanelWidth;
+  box.m_nPanelHeight = kPanelHeight;
+  for (int& flag : box.m_nDirection) flag = 0;
+  box.m_nTilted = 0;
+  box.m_dTiltAngle = 0.0;
+}
+
 // Start, current and (where the box has them) target points all become
 // pts - base + offset, and so does the limit box. Returns the offset.
 template <class Box>

@@ -82,25 +82,7 @@ CUserNoseBox::~CUserNoseBox() {
 }
 
 void CUserNoseBox::Create(CWnd* parent) {
-  m_pParent = parent;
-  m_ptDragRef = CPoint(-1, -1);
-  m_ptPressAnchor = CPoint(-1, -1);
-  for (int i = 0; i < kCount; ++i) {
-    m_ptStart[i] = m_ptCurrent[i] = CPoint(-1, -1);
-    ClearHandleRegion(m_rgnHandle[i]);
-    m_ptDisplacement[i] = CPoint();
-  }
-  for (CPoint& corner : m_ptReference) corner = CPoint(-1, -1);
-  m_nPressedIndex = m_nSelectedIndex = m_nHoverIndex = -1;
-  m_nChanged = m_nDragging = 0;
-  m_sizeContent = CSize();
-  m_nPanelLeft = kPanelLeft;
-  m_nPanelTop = kPanelTop;
-  m_nPanelWidth = kPanelWidth;
-  m_nPanelHeight = kPanelHeight;
-  for (int& flag : m_nDirection) flag = 0;
-  m_nTilted = 0;
-  m_dTiltAngle = 0.0;
+  CreateMarkBox(*this, parent);
 }
 
 CPoint CUserNoseBox::Initialize(CSize size, POINT* pts, CPoint base, int tilted) {
