@@ -1,0 +1,108 @@
+#include "document/lumisan_doc.h"
+
+#include "core/app_state.h"
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "core/user_interface.h"
+#include "document/lumisan_view.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace {
+// Camera files are far below this; it only keeps a stray huge file from
+// exhausting memory during a backup.
+constexpr std::size_t kMaxBackupBytes = std::size_t{2} << 30;
+
+bool CanOpenForReading(const CString& path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool Exists(const CString& path) {
+  struct stat st {};
+  return ::lstat(path, &st) == 0;
+}
+}  // namespace
+
+CLumisanDoc::CLumisanDoc(CLumisanView* view) : m_view(view) { m_view->SetDocument(this); }
+
+bool CLumisanDoc::OnOpenDocument(const CString& path) {
+  if (!CanOpenForReading(path)) {
+    UserInterface().ShowMessage(path + "\r\nを開けませんでした。\r\n");
+    return false;
+  }
+  g_csFilePath = path;
+  m_view->OnDocumentOpened();
+  return true;
+}
+
+void CLumisanDoc::OnNewDocument() { m_view->OnInitialUpdate(); }
+
+CLumisanDoc::BackupResult CLumisanDoc::BackupOriginal() {
+  const Settings& settings = m_view->GetSettings();
+  const CString folder = JoinPath(FolderPart(g_csFilePath), settings.m_csBackupFolder);
+  const CString backup = JoinPath(folder, FileNamePart(g_csFilePath));
+  if (::mkdir(folder, 0777) != 0 && errno != EEXIST) return BackupResult::Failed;
+  if (Exists(backup)) return BackupResult::AlreadyThere;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(g_csFilePath.str(), bytes, kMaxBackupBytes)) return BackupResult::Failed;
+  // Checked again just before the rename would land: the first backup is
+  // never replaced, even by another instance saving at the same moment.
+  if (Exists(backup)) return BackupResult::AlreadyThere;
+  if (!WriteWholeFile(backup.str(), bytes.data(), bytes.size())) return BackupResult::Failed;
+  return BackupResult::Created;
+}
+
+void CLumisanDoc::SaveImage() {
+  if (m_view->GetSettings().m_bBackupOverWrite && BackupOriginal() == BackupResult::Failed) {
+    // Overwriting without the backup the user asked for would lose the
+    // original for good, so ask first.
+    const CString question = g_csFilePath + "\r\nのバックアップを作成できませんでした。" +
+                             "\r\n\r\nバックアップなしで上書き保存しますか？\r\n";
+    if (!UserInterface().AskYesNo(question)) return;
+  }
+  m_view->Host()->SaveWithExif(g_csFilePath);
+}
+
+void CLumisanDoc::SaveImageAs() {
+  // Made before the dialog, so a cancelled dialog still leaves the backup.
+  if (m_view->GetSettings().m_bBackupSaveAs) BackupOriginal();
+  CString chosen;
+  if (!m_view->Host()->AskSaveFileName(FolderPart(g_csFilePath), FileNamePart(g_csFilePath),
+                                       &chosen))
+    return;
+  m_view->Host()->SaveWithExif(chosen);
+}
+
+CommandState CLumisanDoc::QueryCommand(UINT id) const {
+  switch (id) {
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+      return {true, g_bProcessed, false};
+    default:
+      return {};
+  }
+}
+
+bool CLumisanDoc::OnCommand(UINT id) {
+  switch (id) {
+    case ID_FILE_SAVE:
+      SaveImage();
+      return true;
+    case ID_FILE_SAVE_AS:
+      SaveImageAs();
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,435 @@
+#include "document/lumisan_view.h"
+
+#include "core/app_state.h"
+#include "core/user_interface.h"
+#include "defects/camera_checks.h"
+#include "defects/dark_frame.h"
+#include "defects/detection.h"
+#include "defects/pixel_replacement.h"
+#include "document/lumisan_doc.h"
+
+#include <platform/dc.h>
+#include <platform/gdi.h>
+
+#include <cmath>
+
+namespace {
+constexpr const char* kTitlePrefix = "Lumisan - ";
+constexpr COLORREF kMarkColour = 0x0000FF;  // red, in 0x00BBGGRR
+constexpr int kMarkRadius = 5;
+
+// Keeps the wait cursor and the busy flag up for one piece of work.
+class CBusyScope {
+ public:
+  explicit CBusyScope(CLumisanView& view) : m_view(view) {
+    UserInterface().BeginWaitCursor();
+    m_view.SetBusy(true);
+  }
+  ~CBusyScope() {
+    m_view.SetBusy(false);
+    UserInterface().EndWaitCursor();
+  }
+  CBusyScope(const CBusyScope&) = delete;
+  CBusyScope& operator=(const CBusyScope&) = delete;
+
+ private:
+  CLumisanView& m_view;
+};
+}  // namespace
+
+// One row per command the view serves: its handler and its rules.
+struct CLumisanView::CommandRule {
+  UINT id;
+  void (CLumisanView::*handler)();
+  bool (*enabled)(const CLumisanView&);
+  bool (*checked)(const CLumisanView&);
+};
+
+namespace {
+bool Always(const CLumisanView&) { return true; }
+bool Never(const CLumisanView&) { return false; }
+bool FileOpen(const CLumisanView&) { return !g_csFilePath.IsEmpty(); }
+bool Modified(const CLumisanView&) { return g_bModified; }
+bool ReplaceSelected(const CLumisanView& v) { return v.Method() == kMethodReplace; }
+bool DarkFrameSelected(const CLumisanView& v) { return v.Method() == kMethodDarkFrame; }
+bool MedianSelected(const CLumisanView& v) { return v.Method() == kMethodMedian; }
+bool Fitting(const CLumisanView& v) { return v.FitWindow(); }
+bool ActualSize(const CLumisanView& v) { return !v.FitWindow(); }
+bool Marking(const CLumisanView& v) { return v.MarksOn(); }
+// A second method may run on a processed picture once one is picked in the
+// method box; otherwise a processed picture must be undone or reopened first.
+bool CanRun(const CLumisanView& v) {
+  return v.RunEnableOverride() || (!g_csFilePath.IsEmpty() && !g_bModified);
+}
+}  // namespace
+
+const CLumisanView::CommandRule* CLumisanView::FindCommand(UINT id) {
+  static const CommandRule kRules[] = {
+      {ID_FIT_WINDOW, &CLumisanView::OnFitWindow, Always, Fitting},
+      {ID_ACTUAL_SIZE, &CLumisanView::OnActualSize, Always, ActualSize},
+      {ID_METHOD_REPLACE, &CLumisanView::OnMethodReplace, Always, ReplaceSelected},
+      {ID_METHOD_DARK_FRAME, &CLumisanView::OnMethodDarkFrame, Always, DarkFrameSelected},
+      {ID_METHOD_MEDIAN, &CLumisanView::OnMethodMedian, Always, MedianSelected},
+      {ID_RUN, &CLumisanView::OnRun, CanRun, Never},
+      {ID_MARK_LIGHT_PIXEL, &CLumisanView::OnMarkLightPixel, ReplaceSelected, Marking},
+      {ID_SELECT_MODEL, &CLumisanView::OnSelectModel, ReplaceSelected, Never},
+      {ID_REGISTER_DEFECTS, &CLumisanView::OnRegisterDefects, Always, Never},
+      {ID_REGISTER_DARK_FRAME, &CLumisanView::OnRegisterDarkFrame, Always, Never},
+      {ID_SETUP, &CLumisanView::OnSetup, Always, Never},
+      {ID_RELOAD, &CLumisanView::OpenCurrentFile, FileOpen, Never},
+      {ID_EDIT_UNDO, &CLumisanView::UndoProcessing, Modified, Never},
+  };
+  for (const CommandRule& rule : kRules)
+    if (rule.id == id) return &rule;
+  return nullptr;
+}
+
+CLumisanView::CLumisanView(CViewHost* host, CProfile* profile)
+    : m_host(host),
+      m_profile(profile),
+      m_context{m_map, m_settings, m_undo, m_spare, m_processor, m_busy, m_marks,
+                [this] { m_host->ScrollToOrigin(); }, [this] { OpenCurrentFile(); }} {
+  delete g_pImage;
+  g_pImage = new CDib32;
+  g_bModified = false;
+  g_bProcessed = false;
+}
+
+CLumisanView::~CLumisanView() {
+  delete g_pImage;
+  g_pImage = nullptr;
+}
+
+void CLumisanView::SetDocument(CLumisanDoc* doc) { m_doc = doc; }
+
+// ---------------------------------------------------------------------------
+// Window messages
+
+void CLumisanView::OnCreate() {
+  // The selected landscape map is loaded before the level is read, so the
+  // stored level wins over the one in the map file.
+  ReadSettings(*m_profile, m_settings,
+               [this](const Settings& s) { LoadDefectMap(m_map, s.m_csCCDModelSize, kLandscape); });
+  m_map.level = m_settings.m_nCCDLimit;
+  m_marks = m_settings.m_bMarkLightPixel ? 1 : 0;
+  m_settingsRead = true;
+  g_csTitle = kTitlePrefix;
+}
+
+void CLumisanView::OnDestroy() {
+  if (!m_settingsRead) return;
+  m_settings.m_nCCDLimit = m_map.level;
+  m_settings.m_bMarkLightPixel = m_marks != 0;
+  WriteSettings(*m_profile, m_settings);
+}
+
+void CLumisanView::OnInitialUpdate() {
+  m_host->SetScrollSizes(CSize(100, 100));
+  m_host->SelectMethodName(MethodName(m_settings.m_nMethod));
+}
+
+void CLumisanView::OnSize() {
+  if (m_settings.m_bFitWindow) ApplyFitScale();
+}
+
+void CLumisanView::Paint(CDC* dc) {
+  if (!g_pImage) return;
+  const CPoint scroll = m_host->GetScrollPosition();
+  g_pImage->Draw(dc, m_drawOrigin.x - scroll.x, m_drawOrigin.y - scroll.y, g_dScale);
+  if (m_marks) {
+    CPen red(PS_SOLID, 1, kMarkColour);
+    CPen* old = dc->SelectObject(&red);
+    for (const CRect& box : MarkBoxes()) {
+      const CPoint centre = box.CenterPoint();
+      dc->Arc(box.left, box.top, box.right, box.bottom, centre.x, centre.y, centre.x, centre.y);
+    }
+    dc->SelectObject(old);
+  }
+  UpdateScrollSizes();
+}
+
+std::vector<CRect> CLumisanView::MarkBoxes() const {
+  std::vector<CRect> boxes;
+  const CPoint scroll = m_host->GetScrollPosition();
+  boxes.reserve(m_map.positions.size());
+  for (std::uint32_t entry : m_map.positions) {
+    const int x = static_cast<int>(entry & 0xFFFF);
+    const int y = static_cast<int>(entry >> 16);
+    const int X = static_cast<int>(x * g_dScale) - scroll.x;
+    const int Y = static_cast<int>(y * g_dScale) - scroll.y;
+    boxes.emplace_back(X - kMarkRadius, Y - kMarkRadius, X + kMarkRadius, Y + kMarkRadius);
+  }
+  return boxes;
+}
+
+double CLumisanView::FitScale() const {
+  const CSize client = m_host->GetClientSize();
+  const int w = g_pImage ? g_pImage->GetWidth() : 0;
+  const int h = g_pImage ? g_pImage->GetHeight() : 0;
+  if (w == 0 || h == 0) return 1.0;
+  const double sx = static_cast<double>(client.cx) / w;
+  const double sy = static_cast<double>(client.cy) / h;
+  if (sx > 1 && sy > 1) return 1.0;  // small pictures are never enlarged
+  const double scale = sx < sy ? sx : sy;
+  return scale > 0 ? scale : 1.0;
+}
+
+void CLumisanView::ApplyFitScale() { g_dScale = FitScale(); }
+
+void CLumisanView::UpdateScrollSizes() {
+  const int w = g_pImage ? g_pImage->GetWidth() : 0;
+  const int h = g_pImage ? g_pImage->GetHeight() : 0;
+  const int cx = static_cast<int>(w * g_dScale);
+  const int cy = static_cast<int>(h * g_dScale);
+  m_host->SetScrollSizes(CSize(cx > 0 ? cx : 0, cy > 0 ? cy : 0));
+}
+
+void CLumisanView::SetTitleFromPath() { g_csTitle = kTitlePrefix + g_csFilePath; }
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void CLumisanView::OnDocumentOpened() {
+  if (m_lastLoadedPath == g_csFilePath) return;
+  if (g_bModified) AskToSaveModified();
+  OpenCurrentFile();
+}
+
+void CLumisanView::OnDropFiles(const std::vector<CString>& paths) {
+  for (const CString& path : paths) {
+    if (g_bModified) AskToSaveModified();
+    g_csFilePath = path;
+    OpenCurrentFile();
+    m_host->AddToRecentFiles(path);
+  }
+}
+
+void CLumisanView::AskToSaveModified() {
+  const CString question = m_lastLoadedPath + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
+  if (!UserInterface().AskYesNo(question)) return;
+  if (!m_doc) return;
+  // The picture on screen is the last loaded file, not the one being opened.
+  const CString opening = g_csFilePath;
+  g_csFilePath = m_lastLoadedPath;
+  m_doc->SaveImageAs();
+  g_csFilePath = opening;
+}
+
+bool CLumisanView::MethodNeedsChecks() const {
+  return m_settings.m_nMethod == kMethodReplace || m_settings.m_nMethod == kMethodDarkFrame;
+}
+
+bool CLumisanView::CheckBeforeOpening() {
+  const int method = m_settings.m_nMethod;
+  if (method == kMethodReplace && m_settings.m_csCCDModelSize.IsEmpty()) {
+    UserInterface().ShowMessage(CString("機種が登録されていません。") +
+                                "\r\n「ダークノイズ画像の登録」でダークノイズ画像を登録してください。\r\n");
+    return false;
+  }
+  if (method != kMethodReplace) {
+    m_marks = 0;
+    UserInterface().RequestRepaint();
+  }
+  if (!MethodNeedsChecks()) return true;
+  if (m_settings.m_bCCD_ModelCheck) {
+    const CString expected =
+        method == kMethodReplace ? m_settings.m_csCCDModelSize : m_settings.m_csDarkFrameModel;
+    if (!CheckCameraModel(expected)) return false;
+  }
+  if (m_settings.m_bCCD_SizeCheck) {
+    const CString expected = method == kMethodReplace
+                                 ? m_settings.m_csCCDModelSize
+                                 : CString::Formatted("%d %d", m_settings.m_nDarkFrameImageWidth,
+                                                      m_settings.m_nDarkFrameImageHeight);
+    if (!CheckImageSize(expected)) return false;
+  }
+  return true;
+}
+
+void CLumisanView::OpenCurrentFile() {
+  if (g_csFilePath.IsEmpty()) return;
+  if (!CheckBeforeOpening()) {
+    g_csFilePath = m_lastLoadedPath;
+    return;
+  }
+  CUserInterface& ui = UserInterface();
+  ui.ProcessPendingEvents();
+  CBusyScope busy(*this);
+  ui.ProcessPendingEvents();
+
+  const bool loaded = m_processor.Load(*g_pImage, g_csFilePath, 1.0f);
+  m_host->ScrollToOrigin();
+
+  ui.RequestRepaint();
+  m_lastLoadedPath = g_csFilePath;
+  g_bProcessed = false;
+  g_bModified = false;
+  m_runEnableOverride = 0;
+  UpdateScrollSizes();
+  m_host->RefreshTitle();
+  if (m_settings.m_nMethod == kMethodReplace) LoadMapForImage(m_map, m_settings, g_csFilePath);
+  SetTitleFromPath();
+  if (m_settings.m_bFitWindow) ApplyFitScale();
+  // A file that cannot be read shows as an empty picture; say so rather than
+  // leave the user looking at a blank window.
+  if (!loaded || g_pImage->GetWidth() == 0 || g_pImage->GetHeight() == 0)
+    ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
+}
+
+void CLumisanView::UndoProcessing() {
+  *g_pImage = m_undo;
+  g_bModified = false;
+  UserInterface().RequestRepaint();
+}
+
+void CLumisanView::LoadIntoCurrentPicture(const CString& path) {
+  m_processor.Load(*g_pImage, path, 1.0f);
+  m_host->ScrollToOrigin();
+  if (m_settings.m_bFitWindow) ApplyFitScale();
+  UserInterface().RequestRepaint();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+CommandState CLumisanView::QueryCommand(UINT id) const {
+  const CommandRule* rule = FindCommand(id);
+  if (!rule) return {};
+  return {true, rule->enabled(*this), rule->checked(*this)};
+}
+
+bool CLumisanView::OnCommand(UINT id) {
+  const CommandRule* rule = FindCommand(id);
+  if (!rule) return false;
+  (this->*rule->handler)();
+  return true;
+}
+
+void CLumisanView::SetFitWindow() {
+  ApplyFitScale();
+  UpdateScrollSizes();
+  UserInterface().RequestRepaint();
+  m_settings.m_bFitWindow = true;
+}
+
+void CLumisanView::OnFitWindow() { SetFitWindow(); }
+
+void CLumisanView::OnActualSize() {
+  m_settings.m_bFitWindow = false;
+  g_dScale = 1.0;
+  UpdateScrollSizes();
+  UserInterface().RequestRepaint();
+}
+
+void CLumisanView::SelectMethod(int method) {
+  m_settings.m_nMethod = method;
+  m_host->SelectMethodName(MethodName(method));
+}
+
+void CLumisanView::OnMethodReplace() { SelectMethod(kMethodReplace); }
+void CLumisanView::OnMethodDarkFrame() { SelectMethod(kMethodDarkFrame); }
+void CLumisanView::OnMethodMedian() { SelectMethod(kMethodMedian); }
+
+void CLumisanView::OnMethodBoxSelection(const CString& text) {
+  const int method = MethodFromName(text);
+  if (method != 0) m_settings.m_nMethod = method;
+  if (method != kMethodReplace) {
+    m_marks = 0;
+    UserInterface().RequestRepaint();
+  }
+  if (g_bModified) m_runEnableOverride = 1;
+}
+
+void CLumisanView::OnRun() {
+  switch (m_settings.m_nMethod) {
+    case kMethodReplace:
+      ReplaceDefects(m_context);
+      break;
+    case kMethodDarkFrame:
+      SubtractDarkFrame(m_context);
+      break;
+    case kMethodMedian:
+      RunMedianFilter();
+      break;
+    default:
+      break;
+  }
+}
+
+void CLumisanView::RunMedianFilter() {
+  CUserInterface& ui = UserInterface();
+  m_undo = *g_pImage;
+  ui.BeginWaitCursor();
+  m_busy = 1;
+  ui.SetStatusText("メディアンフィルタを実行しています");
+  m_processor.MedianFilter(*g_pImage);
+  ui.RequestRepaint();
+  g_bModified = true;
+  g_bProcessed = true;
+  m_busy = 0;
+  ui.SetStatusText("");
+  ui.EndWaitCursor();
+}
+
+void CLumisanView::OnMarkLightPixel() {
+  if (m_marks) {
+    m_marks = 0;
+  } else {
+    LoadMapForImage(m_map, m_settings, g_csFilePath);
+    m_marks = 1;
+  }
+  UserInterface().RequestRepaint();
+}
+
+void CLumisanView::OnSelectModel() {
+  const std::vector<CString> models = ListRegisteredModels();
+  CString name = m_settings.m_csCCDModelSize;
+  if (!m_host->ChooseRegisteredModel(models, &name)) return;
+  m_settings.m_csCCDModelSize = name;
+  LoadDefectMap(m_map, name, kLandscape);
+  SetTitleFromPath();
+  m_host->RefreshTitle();
+  UserInterface().RequestRepaint();
+}
+
+void CLumisanView::PrepareRegistration() { m_spare = *g_pImage; }
+
+void CLumisanView::OnRegisterDefects() {
+  PrepareRegistration();
+  m_host->ShowRegistrationDialog();
+}
+
+void CLumisanView::OnRegisterDarkFrame() {
+  DarkFrameChoice choice;
+  choice.file = m_settings.m_csDarkFrameFileName;
+  if (!m_host->ChooseDarkFrame(&choice)) return;
+  RegisterDarkFrame(m_settings, choice.file, choice.model, choice.width, choice.height);
+  SelectMethod(m_settings.m_nMethod);
+}
+
+void CLumisanView::OnSetup() {
+  GeneralSettings values;
+  values.backupOverWrite = m_settings.m_bBackupOverWrite;
+  values.backupSaveAs = m_settings.m_bBackupSaveAs;
+  values.backupFolder = m_settings.m_csBackupFolder;
+  values.modelCheck = m_settings.m_bCCD_ModelCheck;
+  values.sizeCheck = m_settings.m_bCCD_SizeCheck;
+  values.jpegQuality = m_settings.m_nJpegQuality;
+  values.portraitRight = m_settings.m_bPortraitRight;
+  if (!m_host->EditGeneralSettings(&values)) return;
+  m_settings.m_bBackupOverWrite = values.backupOverWrite;
+  m_settings.m_bBackupSaveAs = values.backupSaveAs;
+  m_settings.m_csBackupFolder = values.backupFolder;
+  m_settings.m_bCCD_ModelCheck = values.modelCheck;
+  m_settings.m_bCCD_SizeCheck = values.sizeCheck;
+  m_settings.m_nJpegQuality = values.jpegQuality;
+  m_settings.m_bPortraitRight = values.portraitRight;
+  OpenCurrentFile();
+}
+
+bool CLumisanView::DetectDefectsOnCurrentPicture() { return DetectDefects(m_context, *g_pImage); }
+
+void CLumisanView::RegisterDefectMapFromDialog(const CString& path, const CString& model, int width,
+                                               int height, int level) {
+  RegisterDefectMap(m_context, path, model, width, height, level);
+}

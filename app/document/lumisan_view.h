@@ -1,0 +1,149 @@
+// CLumisanView: the program's single view and, in practice, its controller.
+// It creates the shared picture (g_pImage), owns the defect map, the undo and
+// spare copies and the image helper, keeps the selected method, dispatches
+// the commands and decides their enabled and checked state, reads the
+// settings when it is created and writes them back when it is destroyed.
+// It knows no toolkit: the window around it is a CViewHost, the user is
+// reached through UserInterface().
+#pragma once
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "defects/defect_context.h"
+#include "defects/defect_map.h"
+#include "document/commands.h"
+#include "document/view_host.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include <platform/cstring.h>
+#include <platform/geometry.h>
+
+class CDC;
+class CLumisanDoc;
+class CProfile;
+
+class CLumisanView {
+ public:
+  // Creates g_pImage and the two copies (1 x 1 each); the host and profile
+  // must outlive the view.
+  CLumisanView(CViewHost* host, CProfile* profile);
+  ~CLumisanView();
+  CLumisanView(const CLumisanView&) = delete;
+  CLumisanView& operator=(const CLumisanView&) = delete;
+  // The document whose save commands the save question uses.
+  void SetDocument(CLumisanDoc* doc);
+
+  // Window creation: reads the settings (loading the selected landscape map
+  // right after the registered name) and sets the title to "Lumisan - ".
+  void OnCreate();
+  // Window destruction: writes the settings back in table order. Safe to call
+  // more than once (every normal way out of the program calls it).
+  void OnDestroy();
+  // Scroll extent 100 x 100 and the method's name in the method box.
+  void OnInitialUpdate();
+  // The client area changed size.
+  void OnSize();
+
+  // The framework opened a document: the document set g_csFilePath.
+  void OnDocumentOpened();
+  // Files dropped on the view, in order.
+  void OnDropFiles(const std::vector<CString>& paths);
+  // Loads g_csFilePath (the reload command, and after every open).
+  void OpenCurrentFile();
+  void UndoProcessing();
+
+  CommandState QueryCommand(UINT id) const;
+  // Runs a command the view serves; false for ids it does not serve.
+  bool OnCommand(UINT id);
+  // The main frame's method box picked an entry (its text).
+  void OnMethodBoxSelection(const CString& text);
+
+  // Draws the picture at the scroll position and, when on, the marks.
+  void Paint(CDC* dc);
+  // The box of every defect mark in window coordinates at this scale and
+  // scroll position.
+  std::vector<CRect> MarkBoxes() const;
+  // The fit-to-window scale for the current picture and client area.
+  double FitScale() const;
+  bool IsBusy() const { return m_busy != 0; }
+  // With no file open the background is the workspace colour, black otherwise.
+  bool ShowsFileBackground() const { return !g_csFilePath.IsEmpty(); }
+
+  // The save question about the picture on screen; Yes saves it under a new
+  // name (with the last loaded path as its source).
+  void AskToSaveModified();
+
+  // Operations the registration dialog uses.
+  void SetBusy(bool busy) { m_busy = busy ? 1 : 0; }
+  void SetFitWindow();
+  void SetLevel(int level) { m_map.level = level; }
+  int Level() const { return m_map.level; }
+  void SetMarks(bool on) { m_marks = on ? 1 : 0; }
+  bool MarksOn() const { return m_marks != 0; }
+  // Loads a file into the current picture without making it the open file.
+  void LoadIntoCurrentPicture(const CString& path);
+  bool DetectDefectsOnCurrentPicture();
+  void RegisterDefectMapFromDialog(const CString& path, const CString& model, int width, int height,
+                                   int level);
+  // Before the registration dialog is shown: keep the picture aside.
+  void PrepareRegistration();
+  void SelectMethod(int method);
+
+  int Method() const { return m_settings.m_nMethod; }
+  bool FitWindow() const { return m_settings.m_bFitWindow; }
+  bool RunEnableOverride() const { return m_runEnableOverride != 0; }
+  const CString& LastLoadedPath() const { return m_lastLoadedPath; }
+  const CString& RegisteredName() const { return m_settings.m_csCCDModelSize; }
+  Settings& GetSettings() { return m_settings; }
+  const Settings& GetSettings() const { return m_settings; }
+  DefectMap& Map() { return m_map; }
+  const DefectMap& Map() const { return m_map; }
+  CDib32& UndoCopy() { return m_undo; }
+  CDib32& SpareCopy() { return m_spare; }
+  CDibProcessor& Processor() { return m_processor; }
+  CViewHost* Host() const { return m_host; }
+
+ private:
+  // Command handlers.
+  void OnFitWindow();
+  void OnMethodReplace();
+  void OnMethodDarkFrame();
+  void OnMethodMedian();
+  void OnActualSize();
+  void OnRun();
+  void OnMarkLightPixel();
+  void OnSelectModel();
+  void OnRegisterDefects();
+  void OnRegisterDarkFrame();
+  void OnSetup();
+  void RunMedianFilter();
+
+  bool MethodNeedsChecks() const;
+  // Steps 2-4 of opening: false (with g_csFilePath put back) to stop.
+  bool CheckBeforeOpening();
+  void ApplyFitScale();
+  void UpdateScrollSizes();
+  void SetTitleFromPath();
+
+  struct CommandRule;
+  static const CommandRule* FindCommand(UINT id);
+
+  CViewHost* m_host;
+  CProfile* m_profile;
+  CLumisanDoc* m_doc = nullptr;
+
+  // In the order the view holds them.
+  int m_busy = 0;
+  CDibProcessor m_processor;
+  CPoint m_drawOrigin{0, 0};
+  DefectMap m_map;
+  int m_marks = 0;
+  CDib32 m_undo;
+  CDib32 m_spare;
+  CString m_lastLoadedPath;
+  int m_runEnableOverride = 0;
+  Settings m_settings;  // the sixteen persistent settings
+  bool m_settingsRead = false;
+  DefectContext m_context;  // what the defect operations share with the view
+};

@@ -1,0 +1,618 @@
+// The document and view controller driven as the shell drives it, with a
+// scripted window (CScriptedHost) and the scripted user interface.
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/testing/scripted_user_interface.h"
+#include "core/testing/temp_folder.h"
+#include "defects/defect_map.h"
+#include "document/commands.h"
+#include "document/dialog_logic.h"
+#include "document/lumisan_doc.h"
+#include "document/lumisan_view.h"
+#include "exif/exif_reader.h"
+#include "exif/exif_save.h"
+#include "image/dib32.h"
+
+#include <platform/profile.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CScriptedHost : public CViewHost {
+ public:
+  CSize GetClientSize() const override { return client; }
+  void SetScrollSizes(CSize t) override { total = t; }
+  CPoint GetScrollPosition() const override { return scroll; }
+  void ScrollToOrigin() override { scroll = CPoint(0, 0); }
+  void SelectMethodName(const CString& name) override { methodBox = name; }
+  void RefreshTitle() override { ++titleRefreshes; }
+  void AddToRecentFiles(const CString& path) override { recent.push_back(path); }
+  bool AskSaveFileName(const CString& folder, const CString& name, CString* chosen) override {
+    saveDialogs.push_back({folder, name});
+    if (saveAnswers.empty() || !saveAnswers.front()) {
+      if (!saveAnswers.empty()) saveAnswers.pop_front();
+      return false;
+    }
+    *chosen = *saveAnswers.front();
+    saveAnswers.pop_front();
+    return true;
+  }
+  bool EditGeneralSettings(GeneralSettings* values) override {
+    if (!editSettings) return false;
+    return editSettings(values);
+  }
+  bool ChooseRegisteredModel(const std::vector<CString>& models, CString* name) override {
+    offeredModels = models;
+    if (!chooseModel) return false;
+    *name = *chooseModel;
+    return true;
+  }
+  bool ChooseDarkFrame(DarkFrameChoice* choice) override {
+    if (!darkFrame) return false;
+    *choice = *darkFrame;
+    return true;
+  }
+  void ShowRegistrationDialog() override { ++registrationShown; }
+  void SaveWithExif(const CString& destination) override {
+    savedTo.push_back(destination);
+    ::SaveWithExif(view->Processor(), *g_pImage, view->GetSettings().m_nJpegQuality, g_csFilePath,
+                   destination);
+  }
+
+  CLumisanView* view = nullptr;
+  CSize client{800, 600};
+  CPoint scroll{0, 0};
+  CSize total{0, 0};
+  CString methodBox;
+  int titleRefreshes = 0;
+  std::vector<CString> recent;
+  std::deque<std::optional<CString>> saveAnswers;  // nullopt: the dialog is cancelled
+  std::vector<std::pair<CString, CString>> saveDialogs;
+  std::function<bool(GeneralSettings*)> editSettings;
+  std::vector<CString> offeredModels;
+  std::optional<CString> chooseModel;
+  std::optional<DarkFrameChoice> darkFrame;
+  int registrationShown = 0;
+  std::vector<CString> savedTo;
+};
+
+// A view and document over a memory profile, in a fresh folder that also
+// serves as the program's folder.
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LUMISAN_HOME", folder.Path().c_str(), 1);
+    g_csFilePath.Empty();
+    g_dScale = 1.0;
+  }
+  void TearDown() override { ::unsetenv("LUMISAN_HOME"); }
+
+  void Create() {
+    host.view = &view.emplace(&host, &profile);
+    doc.emplace(&*view);
+    view->OnCreate();
+    view->OnInitialUpdate();
+  }
+
+  // A copy of a fixture photograph in the test folder.
+  CString Photo(const std::string& fixture = "nikon-e4600.jpg", const std::string& name = "") {
+    const std::string target = folder.File(name.empty() ? fixture : name);
+    fs::copy_file(std::string(LUMISAN_FIXTURES_DIR) + "/" + fixture, target,
+                  fs::copy_options::overwrite_existing);
+    return CString(target);
+  }
+
+  bool Enabled(UINT id) const {
+    CommandState s = view->QueryCommand(id);
+    if (!s.handled) s = doc->QueryCommand(id);
+    return s.enabled;
+  }
+  bool Checked(UINT id) const { return view->QueryCommand(id).checked; }
+  void Command(UINT id) {
+    if (!view->OnCommand(id)) doc->OnCommand(id);
+  }
+
+  CTempFolder folder;
+  CScriptedUserInterface ui;
+  CUserInterfaceScope scope{&ui};
+  CMemoryProfile profile;
+  CScriptedHost host;
+  std::optional<CLumisanView> view;
+  std::optional<CLumisanDoc> doc;
+};
+
+TEST_F(DocumentTest, OpenRunUndoAndSaveWithBackup) {
+  Create();
+  const CString path = Photo();
+  const std::string original = ReadBytes(path.str());
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  EXPECT_EQ(g_pImage->GetWidth(), 400);
+  EXPECT_EQ(g_pImage->GetHeight(), 300);
+  EXPECT_EQ(g_csTitle, "Lumisan - " + path);
+  EXPECT_TRUE(Enabled(ID_RUN));
+  EXPECT_FALSE(Enabled(ID_FILE_SAVE));
+  EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+  const CDib32 before = *g_pImage;
+
+  Command(ID_RUN);  // median filter, the default method
+  EXPECT_TRUE(g_bModified);
+  EXPECT_TRUE(g_bProcessed);
+  EXPECT_EQ(ui.Texts(CScriptedUserInterface::Kind::Status),
+            (std::vector<std::string>{"メディアンフィルタを実行しています", ""}));
+  EXPECT_FALSE(Enabled(ID_RUN));
+  EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
+  EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+  EXPECT_FALSE(view->IsBusy());
+
+  Command(ID_EDIT_UNDO);
+  ASSERT_EQ(g_pImage->PixelCount(), before.PixelCount());
+  EXPECT_TRUE(std::equal(before.Bits(), before.Bits() + before.PixelCount(), g_pImage->Bits()));
+  EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+  EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+  EXPECT_TRUE(Enabled(ID_RUN));
+
+  Command(ID_RUN);
+  Command(ID_FILE_SAVE);
+  const std::string backup = folder.File("Original/nikon-e4600.jpg");
+  EXPECT_EQ(ReadBytes(backup), original);
+  const std::string saved = ReadBytes(path.str());
+  ASSERT_GT(saved.size(), 4u);
+  EXPECT_EQ(saved.substr(0, 4), "\xFF\xD8\xFF\xE1");
+  EXPECT_NE(saved, original);
+  EXPECT_FALSE(g_bProcessed);
+  EXPECT_TRUE(g_bModified);  // saving leaves it, so "実行" waits for undo or an open
+  EXPECT_FALSE(Enabled(ID_RUN));
+
+  // A second save keeps the first backup: the original, not the first save.
+  Command(ID_EDIT_UNDO);
+  Command(ID_RUN);
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ReadBytes(backup), original);
+  EXPECT_TRUE(ui.Questions().empty());
+}
+
+TEST_F(DocumentTest, SaveQuestionNamesThePictureOnScreen) {
+  Create();
+  const CString a = Photo("nikon-e4600.jpg", "a.jpg");
+  const CString b = Photo("canon-s40.jpg", "b.jpg");
+  ASSERT_TRUE(doc->OnOpenDocument(a));
+  Command(ID_RUN);
+
+  // No: the new file opens without saving.
+  ui.Answer(false);
+  ASSERT_TRUE(doc->OnOpenDocument(b));
+  ASSERT_EQ(ui.Questions().size(), 1u);
+  EXPECT_EQ(ui.Questions()[0], (a + "\r\nは変更されています。\r\n保存しますか？\r\n\r\n").str());
+  EXPECT_TRUE(host.saveDialogs.empty());
+  EXPECT_EQ(view->LastLoadedPath(), b);
+  EXPECT_EQ(g_pImage->GetWidth(), 480);
+  EXPECT_FALSE(g_bModified);
+
+  // Yes: the save dialog proposes the file on screen; saving takes its EXIF.
+  Command(ID_RUN);
+  ui.Answer(true);
+  const CString copy(folder.File("b-copy.jpg"));
+  host.saveAnswers.push_back(copy);
+  ASSERT_TRUE(doc->OnOpenDocument(a));
+  ASSERT_EQ(host.saveDialogs.size(), 1u);
+  EXPECT_EQ(host.saveDialogs[0].first, CString(folder.Path()));
+  EXPECT_EQ(host.saveDialogs[0].second, "b.jpg");
+  CExifInfo exif;
+  exif.ReadExif(copy);
+  EXPECT_EQ(exif.m_csModel, "S40");
+  EXPECT_EQ(g_csFilePath, a);
+  EXPECT_EQ(view->LastLoadedPath(), a);
+  // The backup of the save-as went beside the file on screen.
+  EXPECT_TRUE(fs::exists(folder.File("Original/b.jpg")));
+}
+
+TEST_F(DocumentTest, OpeningTheSameFileDoesNothingButReloadDoes) {
+  Create();
+  const CString path = Photo();
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  Command(ID_RUN);
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  EXPECT_TRUE(g_bModified);  // same path: nothing happened
+  EXPECT_TRUE(ui.Questions().empty());
+  ASSERT_TRUE(Enabled(ID_RELOAD));
+  Command(ID_RELOAD);
+  EXPECT_FALSE(g_bModified);
+  EXPECT_FALSE(g_bProcessed);
+}
+
+TEST_F(DocumentTest, DroppedFilesOpenInTurn) {
+  Create();
+  const std::vector<CString> files = {Photo("canon-s40.jpg"), Photo("nikon-d100.jpg"),
+                                      Photo("iphone-4s.jpg")};
+  view->OnDropFiles(files);
+  EXPECT_EQ(host.recent, files);
+  EXPECT_EQ(g_csFilePath, files.back());
+  EXPECT_EQ(g_pImage->GetWidth(), 180);
+}
+
+TEST_F(DocumentTest, FailedOpensLeaveThePictureOnScreen) {
+  Create();
+  const CString good = Photo();
+  ASSERT_TRUE(doc->OnOpenDocument(good));
+
+  // A file that cannot be opened: the framework's notice, nothing changes.
+  const CString missing(folder.File("missing.jpg"));
+  EXPECT_FALSE(doc->OnOpenDocument(missing));
+  EXPECT_EQ(ui.Messages().back(), (missing + "\r\nを開けませんでした。\r\n").str());
+  EXPECT_EQ(g_csFilePath, good);
+  EXPECT_EQ(g_pImage->GetWidth(), 400);
+
+  // A file that is not a picture opens empty and says so.
+  const std::string broken = folder.File("broken.jpg");
+  std::ofstream(broken) << "not a jpeg";
+  ASSERT_TRUE(doc->OnOpenDocument(CString(broken)));
+  EXPECT_EQ(ui.Messages().back(), broken + "\r\nを読み込めませんでした。\r\n");
+  EXPECT_EQ(g_pImage->GetWidth(), 0);
+}
+
+TEST_F(DocumentTest, PixelReplacementWithoutRegisteredModelRefusesToOpen) {
+  profile.WriteProfileInt("Settings", "m_nMethod", kMethodReplace);
+  Create();
+  const CString first = Photo("canon-s40.jpg");
+  const CString second = Photo();
+  // Checks off so that only the missing model stops the open.
+  view->GetSettings().m_bCCD_ModelCheck = false;
+  view->GetSettings().m_bCCD_SizeCheck = false;
+  EXPECT_TRUE(doc->OnOpenDocument(first));
+  EXPECT_EQ(ui.Messages().back(),
+            "機種が登録されていません。\r\n「ダークノイズ画像の登録」でダークノイズ画像を登録してください。\r\n");
+  EXPECT_TRUE(g_csFilePath.IsEmpty());
+  EXPECT_TRUE(view->LastLoadedPath().IsEmpty());
+  (void)second;
+}
+
+TEST_F(DocumentTest, DeclinedCameraCheckKeepsThePictureOnScreen) {
+  Create();
+  const CString first = Photo("canon-s40.jpg");
+  ASSERT_TRUE(doc->OnOpenDocument(first));
+  // A dark frame registered for another camera and size.
+  DarkFrameChoice dark{CString(folder.File("dark.jpg")), "OTHER CAMERA", 640, 480};
+  host.darkFrame = dark;
+  Command(ID_REGISTER_DARK_FRAME);
+  EXPECT_EQ(view->Method(), kMethodDarkFrame);
+  EXPECT_EQ(host.methodBox, "ダークフレーム減算");
+  ui.Answer(false);
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  ASSERT_EQ(ui.Questions().size(), 1u);
+  EXPECT_EQ(ui.Questions()[0],
+            "OTHER CAMERAで撮影した画像ではないようです。\r\n正しい機種を選択してください。\r\n\r\n続けますか？\r\n");
+  EXPECT_EQ(g_csFilePath, first);
+  EXPECT_EQ(g_pImage->GetWidth(), 480);
+}
+
+TEST_F(DocumentTest, SaveAsCancelledStillBacksUp) {
+  Create();
+  const CString path = Photo();
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  Command(ID_RUN);
+  host.saveAnswers.push_back(std::nullopt);
+  Command(ID_FILE_SAVE_AS);
+  EXPECT_TRUE(fs::exists(folder.File("Original/nikon-e4600.jpg")));
+  EXPECT_TRUE(host.savedTo.empty());
+  EXPECT_TRUE(g_bProcessed);
+}
+
+TEST_F(DocumentTest, OverwriteWithoutPossibleBackupAsksFirst) {
+  Create();
+  const CString path = Photo();
+  const std::string original = ReadBytes(path.str());
+  // A plain file where the backup folder should go: no backup can be made.
+  std::ofstream(folder.File("Original")) << "in the way";
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  Command(ID_RUN);
+  ui.Answer(false);
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(ui.Questions().size(), 1u);
+  EXPECT_EQ(ui.Questions()[0],
+            (path + "\r\nのバックアップを作成できませんでした。\r\n\r\nバックアップなしで上書き保存しますか？\r\n").str());
+  EXPECT_EQ(ReadBytes(path.str()), original);
+  EXPECT_TRUE(g_bProcessed);
+  ui.Answer(true);
+  Command(ID_FILE_SAVE);
+  EXPECT_NE(ReadBytes(path.str()), original);
+}
+
+TEST_F(DocumentTest, CommandRules) {
+  Create();
+  // No file: only what needs no picture.
+  EXPECT_FALSE(Enabled(ID_RUN));
+  EXPECT_FALSE(Enabled(ID_RELOAD));
+  EXPECT_TRUE(Enabled(ID_SETUP));
+  EXPECT_TRUE(Enabled(ID_REGISTER_DEFECTS));
+  EXPECT_TRUE(Enabled(ID_REGISTER_DARK_FRAME));
+  EXPECT_FALSE(view->QueryCommand(ID_EDIT_COPY).handled);
+
+  // Marks and model selection belong to pixel replacement.
+  EXPECT_TRUE(Checked(ID_METHOD_MEDIAN));
+  EXPECT_FALSE(Enabled(ID_MARK_LIGHT_PIXEL));
+  EXPECT_FALSE(Enabled(ID_SELECT_MODEL));
+  Command(ID_METHOD_REPLACE);
+  EXPECT_EQ(host.methodBox, "ピクセル置換");
+  EXPECT_TRUE(Checked(ID_METHOD_REPLACE));
+  EXPECT_FALSE(Checked(ID_METHOD_MEDIAN));
+  EXPECT_TRUE(Enabled(ID_MARK_LIGHT_PIXEL));
+  EXPECT_TRUE(Enabled(ID_SELECT_MODEL));
+  Command(ID_METHOD_MEDIAN);
+
+  // Fit and actual size check each other out.
+  EXPECT_TRUE(Checked(ID_FIT_WINDOW));
+  EXPECT_FALSE(Checked(ID_ACTUAL_SIZE));
+  g_dScale = 0.3;
+  Command(ID_ACTUAL_SIZE);
+  EXPECT_EQ(g_dScale, 1.0);
+  EXPECT_FALSE(Checked(ID_FIT_WINDOW));
+  EXPECT_TRUE(Checked(ID_ACTUAL_SIZE));
+
+  // After a method, picking one in the method box enables "実行" again and
+  // hides the marks; the next open clears that.
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  Command(ID_RUN);
+  EXPECT_FALSE(Enabled(ID_RUN));
+  view->SetMarks(true);
+  view->OnMethodBoxSelection("メディアンフィルタ");
+  EXPECT_TRUE(Enabled(ID_RUN));
+  EXPECT_FALSE(view->MarksOn());
+  EXPECT_TRUE(view->RunEnableOverride());
+  Command(ID_RUN);  // a second method on the processed picture
+  ui.Answer(false);
+  Command(ID_RELOAD);
+  EXPECT_FALSE(view->RunEnableOverride());
+
+  // Picking a method with nothing processed changes only the method.
+  view->OnMethodBoxSelection("ダークフレーム減算");
+  EXPECT_EQ(view->Method(), kMethodDarkFrame);
+  EXPECT_FALSE(view->RunEnableOverride());
+}
+
+TEST_F(DocumentTest, FitScale) {
+  Create();
+  struct Case {
+    int width, height, clientWidth, clientHeight;
+    double scale;
+  } cases[] = {
+      {400, 300, 100, 60, 0.2},  // the smaller of 0.25 and 0.2
+      {30, 20, 100, 60, 1.0},    // never enlarged
+      {400, 300, 800, 200, 200.0 / 300},
+      {0, 0, 100, 60, 1.0},      // empty picture
+      {400, 300, 0, 0, 1.0},     // no client area yet
+  };
+  for (const Case& c : cases) {
+    g_pImage->Resize(c.width, c.height);
+    host.client = CSize(c.clientWidth, c.clientHeight);
+    EXPECT_DOUBLE_EQ(view->FitScale(), c.scale) << c.width << "x" << c.height << " in "
+                                                << c.clientWidth << "x" << c.clientHeight;
+  }
+  // The scroll extent follows the scale, truncated.
+  g_pImage->Resize(400, 300);
+  host.client = CSize(100, 60);
+  Command(ID_FIT_WINDOW);
+  EXPECT_EQ(g_dScale, 0.2);
+  EXPECT_EQ(host.total.cx, 80);
+  EXPECT_EQ(host.total.cy, 60);
+}
+
+TEST_F(DocumentTest, MarksFollowScaleAndScroll) {
+  Create();
+  view->Map().positions = {400u | (300u << 16)};
+  g_dScale = 0.5;
+  host.scroll = CPoint(100, 50);
+  const std::vector<CRect> boxes = view->MarkBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], CRect(95, 95, 105, 105));
+}
+
+TEST_F(DocumentTest, SettingsReadAtCreateAndWrittenBackInTableOrder) {
+  profile.WriteProfileInt("Settings", "m_nMethod", kMethodReplace);
+  profile.WriteProfileInt("CCD", "m_nCCDLimit", 25);
+  Create();
+  EXPECT_EQ(view->Method(), kMethodReplace);
+  EXPECT_EQ(view->Level(), 25);
+  EXPECT_EQ(host.methodBox, "ピクセル置換");
+  EXPECT_EQ(g_csTitle, "Lumisan - ");
+
+  view->SetLevel(33);
+  const size_t before = profile.WriteLog().size();
+  view->OnDestroy();
+  std::vector<CString> written(profile.WriteLog().begin() + static_cast<long>(before),
+                               profile.WriteLog().end());
+  std::vector<CString> table;
+  for (const SettingEntry& e : SettingsTable()) table.push_back(CString(e.section) + "/" + e.key);
+  EXPECT_EQ(written, table);
+  EXPECT_EQ(profile.GetProfileInt("CCD", "m_nCCDLimit", 0), 33);
+}
+
+TEST_F(DocumentTest, SettingsPageReopensTheFile) {
+  Create();
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  Command(ID_RUN);
+  host.editSettings = [](GeneralSettings* v) {
+    EXPECT_EQ(v->jpegQuality, 85);
+    EXPECT_EQ(v->backupFolder, "Original");
+    v->jpegQuality = 90;
+    v->portraitRight = false;
+    return true;
+  };
+  Command(ID_SETUP);
+  EXPECT_EQ(view->GetSettings().m_nJpegQuality, 90);
+  EXPECT_FALSE(view->GetSettings().m_bPortraitRight);
+  EXPECT_FALSE(g_bModified);  // unsaved processing discarded by the reopen
+
+  // Cancel changes nothing.
+  host.editSettings = [](GeneralSettings* v) {
+    v->jpegQuality = 20;
+    return false;
+  };
+  Command(ID_SETUP);
+  EXPECT_EQ(view->GetSettings().m_nJpegQuality, 90);
+}
+
+TEST_F(DocumentTest, ModelSelectionLoadsTheChosenMap) {
+  Create();
+  DefectMap map;
+  map.width = 400;
+  map.height = 300;
+  map.positions = {5u | (7u << 16)};
+  map.values = {0xFFFFFF};
+  map.modelSize = "E4600-400x300";
+  map.level = 12;
+  map.count = 1;
+  ASSERT_TRUE(SaveDefectMap(map, "E4600-400x300", kLandscape));
+  Command(ID_METHOD_REPLACE);
+  host.chooseModel = CString("E4600-400x300");
+  Command(ID_SELECT_MODEL);
+  EXPECT_EQ(host.offeredModels, std::vector<CString>{"E4600-400x300"});
+  EXPECT_EQ(view->RegisteredName(), "E4600-400x300");
+  EXPECT_EQ(view->Map().positions, map.positions);
+
+  // The replacement now runs on a matching photograph without questions.
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  EXPECT_TRUE(ui.Questions().empty());
+  Command(ID_RUN);
+  EXPECT_TRUE(g_bModified);
+  EXPECT_EQ(g_pImage->GetPixel(5, 300 - 7), g_pImage->GetPixel(5, 300 - 7 + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Dialog logic
+
+TEST_F(DocumentTest, RegistrationSliderLevels) {
+  Create();
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  EXPECT_EQ(dialog.Level(), 10);
+  dialog.SliderMoved(30);  // dragging: the view follows, the dialog's level stays
+  EXPECT_EQ(dialog.ShownLevel(), 30);
+  EXPECT_EQ(view->Level(), 30);
+  EXPECT_EQ(dialog.Level(), 10);
+  dialog.SliderReleased(0, false);  // the left end is level 1
+  EXPECT_EQ(dialog.Level(), 1);
+  EXPECT_EQ(view->Level(), 1);
+  dialog.SliderReleased(50, false);
+  EXPECT_EQ(dialog.Level(), 50);
+}
+
+TEST_F(DocumentTest, RegistrationPreviewAndCancelRestoreTheFile) {
+  Create();
+  const CString photo = Photo();
+  ASSERT_TRUE(doc->OnOpenDocument(photo));
+  Command(ID_REGISTER_DEFECTS);
+  EXPECT_EQ(host.registrationShown, 1);
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  const CString dark = Photo("canon-s40.jpg", "dark.jpg");
+  dialog.PathChanged(dark);
+  EXPECT_EQ(dialog.Info().maker, "Canon");
+  EXPECT_EQ(dialog.Info().width, 480);
+  EXPECT_EQ(g_pImage->GetWidth(), 480);  // the preview shows the dark-noise picture
+  // A daylight photograph is far over the defect limit: detection ran on it.
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].rfind("欠落画素が30000を超えました。", 0), 0u);
+  EXPECT_FALSE(view->IsBusy());
+  EXPECT_FALSE(dialog.IsBusy());
+  EXPECT_EQ(g_csFilePath, photo);
+
+  dialog.Cancel();
+  EXPECT_EQ(g_pImage->GetWidth(), 400);  // the open file is back
+  EXPECT_TRUE(dialog.Path().IsEmpty());
+}
+
+TEST_F(DocumentTest, RegistrationOverTheLimitMovesTheSlider) {
+  Create();
+  // A white picture: every pixel is above any level.
+  const std::string white = folder.File("white.bmp");
+  CDib32 picture;
+  picture.Resize(200, 200);
+  for (size_t i = 0; i < picture.PixelCount(); ++i) picture.Bits()[i] = 0xFFFFFF;
+  ASSERT_TRUE(view->Processor().Save(picture, white.c_str(), 85));
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  view->LoadIntoCurrentPicture(CString(white));
+  EXPECT_TRUE(dialog.SliderReleased(20, true));
+  EXPECT_EQ(dialog.SliderPosition(), 40);
+  EXPECT_EQ(ui.Messages().size(), 1u);
+}
+
+TEST(DarkFrameHistory, KeepsTheLastTwentyOneInReverseComboOrder) {
+  CMemoryProfile profile;
+  for (int i = 0; i < 25; ++i)
+    profile.WriteProfileString("DarkFrame", CString::Formatted("csDarkFrameFileArray %d", i),
+                               CString::Formatted("/d/%02d.jpg", i));
+  CDarkFrameHistory history;
+  history.Load(profile, "/d/current.jpg");
+  ASSERT_EQ(history.Entries().size(), 26u);
+  EXPECT_EQ(history.Entries().front(), "/d/current.jpg");
+  EXPECT_EQ(history.ComboOrder().back(), "/d/current.jpg");
+  EXPECT_EQ(history.ComboOrder().front(), "/d/24.jpg");
+
+  history.Save(profile, "/d/new.jpg");
+  // 27 entries: indices 6..26 under keys 0..20.
+  EXPECT_EQ(profile.GetProfileString("DarkFrame", "csDarkFrameFileArray 0", "?"), "/d/05.jpg");
+  EXPECT_EQ(profile.GetProfileString("DarkFrame", "csDarkFrameFileArray 19", "?"), "/d/24.jpg");
+  EXPECT_EQ(profile.GetProfileString("DarkFrame", "csDarkFrameFileArray 20", "?"), "/d/new.jpg");
+  EXPECT_TRUE(history.Entries().empty());
+}
+
+TEST(DarkFrameHistory, FewFilesLeaveTheFirstKeysEmpty) {
+  CMemoryProfile profile;
+  profile.WriteProfileString("DarkFrame", "csDarkFrameFileArray 7", "/d/a.jpg");
+  profile.WriteProfileString("DarkFrame", "csDarkFrameFileArray 9", "/d/cur.jpg");  // the current one
+  CDarkFrameHistory history;
+  history.Load(profile, "/d/cur.jpg");
+  EXPECT_EQ(history.Entries(), (std::vector<CString>{"/d/cur.jpg", "/d/a.jpg"}));
+  history.Save(profile, "/d/b.jpg");
+  for (int i = 0; i < 18; ++i)
+    EXPECT_EQ(profile.GetProfileString("DarkFrame", CString::Formatted("csDarkFrameFileArray %d", i), "?"), "")
+        << i;
+  EXPECT_EQ(profile.GetProfileString("DarkFrame", "csDarkFrameFileArray 18", ""), "/d/cur.jpg");
+  EXPECT_EQ(profile.GetProfileString("DarkFrame", "csDarkFrameFileArray 19", ""), "/d/a.jpg");
+  EXPECT_EQ(profile.GetProfileString("DarkFrame", "csDarkFrameFileArray 20", ""), "/d/b.jpg");
+}
+
+TEST(WindowPlacement, RestoreClampsToTheScreen) {
+  struct Case {
+    const char* name;
+    int width, height, left, top;  // stored; -1 for none
+    WindowPlacement expected;
+  } cases[] = {
+      {"empty profile", -1, -1, -1, -1, {1920, 1080, 0, 0}},
+      {"too small", 200, 200, 10, 20, {400, 300, 10, 20}},
+      {"too large", 5000, 5000, 0, 0, {1920, 1080, 0, 0}},
+      {"left near the far edge", 800, 600, 1920 - 50, 0, {800, 600, 0, 0}},
+      {"left at the margin", 800, 600, 1920 - 100, 1080 - 100, {800, 600, 1820, 980}},
+      {"negative corner", 800, 600, -5, -1, {800, 600, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    CMemoryProfile profile;
+    if (c.width >= 0) profile.WriteProfileInt("Window", "Window size cx", c.width);
+    if (c.height >= 0) profile.WriteProfileInt("Window", "Window size cy", c.height);
+    if (c.left != -1) profile.WriteProfileInt("Window", "Window pos x", c.left);
+    if (c.top != -1) profile.WriteProfileInt("Window", "Window pos y", c.top);
+    const WindowPlacement p = RestorePlacement(profile, 1920, 1080);
+    EXPECT_EQ(p.width, c.expected.width) << c.name;
+    EXPECT_EQ(p.height, c.expected.height) << c.name;
+    EXPECT_EQ(p.left, c.expected.left) << c.name;
+    EXPECT_EQ(p.top, c.expected.top) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The About box: icon, name, version, company line and the home page link.
+#pragma once
+
+#include <QDialog>
+
+class CStaticLink;
+
+class CAboutDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CAboutDialog(QWidget* parent = nullptr);
+  CStaticLink* Link() const { return m_link; }
+
+ private:
+  CStaticLink* m_link;
+};
+
+// The home page address, a setting of the build.
+QString HomePageAddress();

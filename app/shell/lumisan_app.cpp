@@ -1,0 +1,54 @@
+#include "shell/lumisan_app.h"
+
+#include "core/app_state.h"
+#include "shell/main_frame.h"
+
+#include <QApplication>
+
+namespace {
+constexpr const char* kRecentSection = "Recent File List";
+}
+
+void CRecentFileList::Load() {
+  m_files.clear();
+  for (int i = 1; i <= kSize; ++i) {
+    const CString file = m_profile->GetProfileString(kRecentSection, CString::Formatted("File%d", i), "");
+    if (!file.IsEmpty()) m_files << QString::fromUtf8(file.c_str());
+  }
+}
+
+void CRecentFileList::Save() {
+  for (int i = 1; i <= kSize; ++i) {
+    const QString file = i <= m_files.size() ? m_files[i - 1] : QString();
+    m_profile->WriteProfileString(kRecentSection, CString::Formatted("File%d", i), FromQString(file));
+  }
+}
+
+void CRecentFileList::Add(const QString& path) {
+  m_files.removeAll(path);
+  m_files.prepend(path);
+  while (m_files.size() > kSize) m_files.removeLast();
+  Save();
+}
+
+void CRecentFileList::Remove(const QString& path) {
+  m_files.removeAll(path);
+  Save();
+}
+
+CLumisanApp::CLumisanApp() : m_recentFiles(&m_profile) { g_dScale = 1.0; }
+
+CLumisanApp::~CLumisanApp() = default;
+
+bool CLumisanApp::InitInstance(const QStringList& arguments) {
+  QApplication::setApplicationName("Lumisan");
+  QApplication::setOrganizationName("Orvanta");
+  m_recentFiles.Load();
+  m_frame = std::make_unique<CMainFrame>(&m_profile, &m_recentFiles);
+  // A normal quit that does not close the window first (session end, quit
+  // signal) still writes the settings back.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), [this] { m_frame->SaveState(); });
+  if (arguments.size() > 1) m_frame->OpenDocumentFile(arguments.at(1));
+  m_frame->show();
+  return true;
+}

@@ -1,0 +1,16 @@
+#include "batch/batch.h"
+#include "shell/lumisan_app.h"
+
+#include <QApplication>
+
+#include <cstring>
+
+int main(int argc, char** argv) {
+  // The batch mode runs without a display: decide before any Qt object exists.
+  if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return RunBatch(argc, argv);
+
+  QApplication application(argc, argv);
+  CLumisanApp app;
+  if (!app.InitInstance(QApplication::arguments())) return 1;
+  return QApplication::exec();
+}

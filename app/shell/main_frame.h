@@ -1,0 +1,141 @@
+// CMainFrame: the program's one top-level window. Menu, toolbar with text
+// labels, the method bar, the status bar with the progress indicator and the
+// status text, window placement, help and home page. It is the core's user
+// interface and the host of the view's controller; it decides the enabled and
+// checked state of every action in one place (UpdateActions).
+#pragma once
+
+// moc cannot parse the C++20 standard headers these pull in; it needs none
+// of their declarations.
+#ifndef Q_MOC_RUN
+#include "core/user_interface.h"
+#include "document/commands.h"
+#include "document/view_host.h"
+#endif
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CLumisanDoc;
+class CLumisanView;
+class CLumisanViewWidget;
+class CQSettingsProfile;
+class CRecentFileList;
+class CRegistrationDialog;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+
+class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
+  Q_OBJECT
+ public:
+  CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // The framework's open of a file (command line, open dialog, recent list).
+  bool OpenDocumentFile(const QString& path);
+  // Runs a command by its id, as a menu, toolbar button or accelerator does.
+  void RunCommand(UINT id);
+  void UpdateActions();
+
+  // Writes the view's settings and the placement; every normal way out of the
+  // program comes through here.
+  void SaveState();
+
+  // CUserInterface
+  bool AskYesNo(const CString& text) override;
+  void ShowMessage(const CString& text) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void ProcessPendingEvents() override;
+  void SetProgress(int percent) override;
+  void SetStatusText(const CString& text) override;
+  void RequestRepaint() override;
+
+  // CViewHost
+  CSize GetClientSize() const override;
+  void SetScrollSizes(CSize total) override;
+  CPoint GetScrollPosition() const override;
+  void ScrollToOrigin() override;
+  void SelectMethodName(const CString& name) override;
+  void RefreshTitle() override;
+  void AddToRecentFiles(const CString& path) override;
+  bool AskSaveFileName(const CString& folder, const CString& name, CString* chosen) override;
+  bool EditGeneralSettings(GeneralSettings* values) override;
+  bool ChooseRegisteredModel(const std::vector<CString>& models, CString* name) override;
+  bool ChooseDarkFrame(DarkFrameChoice* choice) override;
+  void ShowRegistrationDialog() override;
+  void SaveWithExif(const CString& destination) override;
+
+  // Seams for tests: message boxes and the desktop's opening of files and
+  // addresses. A message handler gets (question?, text) and returns Yes.
+  using MessageHandler = std::function<bool(bool question, const QString& text)>;
+  void SetMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
+  using UrlOpener = std::function<bool(const QUrl&)>;
+  void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+
+  CLumisanView* View() const { return m_view.get(); }
+  CLumisanDoc* Document() const { return m_doc.get(); }
+  CLumisanViewWidget* ViewWidget() const { return m_viewWidget; }
+  QComboBox* MethodBox() const { return m_methodBox; }
+  QProgressBar* Progress() const { return m_progress; }
+  CRegistrationDialog* RegistrationDialog() const { return m_registration; }
+  // The menu or toolbar actions of a command.
+  QList<QAction*> Actions(UINT id) const;
+  QString StatusText() const { return m_statusText; }
+  // The help file's path.
+  static QString HelpFilePath();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* MakeAction(UINT id, const QString& text);
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateMethodBar();
+  void CreateStatusBar();
+  void RebuildRecentMenu();
+  CommandState FrameCommandState(UINT id) const;
+  bool RunFrameCommand(UINT id);
+
+  void OnFileOpen();
+  void OnHelp();
+  void OnHomePage();
+  void OnAbout();
+  void Print(bool preview);
+  void PrintOn(QPrinter* printer);
+  void OnMethodBoxActivated(int index);
+  void OnMethodBoxEdited(const QString& text);
+  void RestoreWindowPlacement();
+  void SaveWindowPlacement();
+
+  CQSettingsProfile* m_profile;
+  CRecentFileList* m_recentFiles;
+  std::unique_ptr<CLumisanView> m_view;
+  std::unique_ptr<CLumisanDoc> m_doc;
+  CLumisanViewWidget* m_viewWidget = nullptr;
+  QComboBox* m_methodBox = nullptr;
+  QProgressBar* m_progress = nullptr;  // created when the frame is first shown
+  QLabel* m_statusPane = nullptr;      // pane 111
+  QLabel* m_messagePane = nullptr;     // pane index 2
+  QMenu* m_recentMenu = nullptr;
+  CRegistrationDialog* m_registration = nullptr;
+  std::multimap<UINT, QAction*> m_actions;
+  QString m_statusText;
+  QPrinter m_printer;
+  bool m_printing = false;
+  bool m_stateSaved = false;
+  bool m_revertingMethodText = false;
+  MessageHandler m_messageHandler;
+  UrlOpener m_urlOpener;
+};

@@ -1,0 +1,168 @@
+#include "shell/registration_dialog.h"
+
+#include "document/lumisan_view.h"
+#include "shell/qsettings_profile.h"
+#include "shell/setup_sheet.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+}
+
+CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
+    : QDialog(parent), m_logic(view) {
+  setWindowTitle(Utf8("ダークノイズ画像の登録"));
+  setModal(false);
+
+  m_path = new QLineEdit(this);
+  m_path->setObjectName("edit1005");
+  m_path->setMinimumWidth(320);
+  auto* browse = new QPushButton(Utf8("参照(&B)"), this);
+  m_maker = new QLabel(this);
+  m_model = new QLabel(this);
+  m_model->setObjectName("static1007");
+  m_width = new QLabel(this);
+  m_width->setObjectName("static1008");
+  m_height = new QLabel(this);
+  m_height->setObjectName("static1009");
+
+  auto* level = new QGroupBox(Utf8("検出レベル"), this);
+  m_slider = new QSlider(Qt::Horizontal, level);
+  m_slider->setObjectName("slider1003");
+  m_slider->setRange(CRegistrationDialogLogic::kSliderMin, CRegistrationDialogLogic::kSliderMax);
+  m_slider->setTickPosition(QSlider::TicksBelow);
+  m_slider->setTickInterval(10);
+  m_slider->setSingleStep(5);
+  m_slider->setPageStep(5);
+  m_levelLabel = new QLabel(level);
+  m_levelLabel->setObjectName("static1010");
+  m_levelLabel->setMinimumWidth(24);
+  auto* levelLayout = new QGridLayout(level);
+  levelLayout->addWidget(m_slider, 0, 0, 1, 2);
+  levelLayout->addWidget(m_levelLabel, 0, 2);
+  levelLayout->addWidget(new QLabel(Utf8("高感度"), level), 1, 0, Qt::AlignLeft);
+  levelLayout->addWidget(new QLabel(Utf8("低感度"), level), 1, 1, Qt::AlignRight);
+
+  m_autoPreview = new QCheckBox(Utf8("オートプレビュー(&A)"), this);
+  m_autoPreview->setVisible(false);
+  auto* preview = new QPushButton(Utf8("プレビュー(&P)"), this);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("キャンセル"));
+
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(m_path, 1);
+  pathRow->addWidget(browse);
+  auto* info = new QGridLayout;
+  info->addWidget(new QLabel(Utf8("メーカ名"), this), 0, 0);
+  info->addWidget(m_maker, 0, 1, 1, 3);
+  info->addWidget(new QLabel(Utf8("機種名"), this), 1, 0);
+  info->addWidget(m_model, 1, 1, 1, 3);
+  info->addWidget(new QLabel(Utf8("画像サイズ"), this), 2, 0);
+  info->addWidget(m_width, 2, 1);
+  info->addWidget(new QLabel("x", this), 2, 2);
+  info->addWidget(m_height, 2, 3);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(m_autoPreview);
+  bottom->addWidget(preview);
+  bottom->addStretch(1);
+  bottom->addWidget(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(Utf8("ダークノイズ画像を指定してください"), this));
+  layout->addLayout(pathRow);
+  layout->addLayout(info);
+  layout->addWidget(level);
+  layout->addLayout(bottom);
+
+  connect(browse, &QPushButton::clicked, this, &CRegistrationDialog::Browse);
+  connect(m_path, &QLineEdit::textChanged, this, &CRegistrationDialog::OnPathChanged);
+  connect(preview, &QPushButton::clicked, this, [this] { m_logic.Preview(); });
+  connect(m_slider, &QSlider::valueChanged, this, &CRegistrationDialog::OnSliderValue);
+  connect(m_slider, &QSlider::sliderReleased, this, &CRegistrationDialog::OnSliderReleased);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CRegistrationDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CRegistrationDialog::reject);
+}
+
+void CRegistrationDialog::InitDialog() {
+  m_logic.Initialise();
+  m_settingSlider = true;
+  m_slider->setValue(m_logic.SliderPosition());
+  m_settingSlider = false;
+  ShowLevel();
+}
+
+void CRegistrationDialog::ClearPath() {
+  m_path->blockSignals(true);
+  m_path->clear();
+  m_path->blockSignals(false);
+}
+
+void CRegistrationDialog::ShowInformation() {
+  const ImageFileInfo& info = m_logic.Info();
+  m_maker->setText(ToQString(info.maker));
+  m_model->setText(ToQString(info.model));
+  m_width->setText(QString::number(info.width));
+  m_height->setText(QString::number(info.height));
+}
+
+void CRegistrationDialog::ShowLevel() { m_levelLabel->setText(QString::number(m_logic.ShownLevel())); }
+
+void CRegistrationDialog::OnPathChanged(const QString& text) {
+  m_logic.PathChanged(FromQString(text));
+  ShowInformation();
+}
+
+void CRegistrationDialog::OnSliderValue(int value) {
+  if (m_settingSlider) return;
+  // Dragging only moves the shown level; a move by keyboard or click ends at
+  // once, as a release does.
+  if (m_slider->isSliderDown()) {
+    m_logic.SliderMoved(value);
+  } else if (m_logic.SliderReleased(value, m_autoPreview->isChecked())) {
+    m_settingSlider = true;
+    m_slider->setValue(m_logic.SliderPosition());
+    m_settingSlider = false;
+  }
+  ShowLevel();
+}
+
+void CRegistrationDialog::OnSliderReleased() { OnSliderValue(m_slider->value()); }
+
+void CRegistrationDialog::Browse() {
+  const QString path = BrowseForExifFile(this);
+  if (!path.isEmpty()) m_path->setText(path);
+}
+
+void CRegistrationDialog::accept() {
+  m_logic.Accept(FromQString(m_path->text()), FromQString(m_model->text()), FromQString(m_width->text()),
+                 FromQString(m_height->text()));
+  QDialog::accept();
+}
+
+void CRegistrationDialog::Restore() {
+  ClearPath();
+  m_model->clear();
+  m_logic.Cancel();
+}
+
+void CRegistrationDialog::reject() {
+  Restore();
+  QDialog::reject();
+}
+
+void CRegistrationDialog::closeEvent(QCloseEvent* event) {
+  // The close box restores the file like Cancel (reject is not called for it
+  // when the dialog is closed from outside).
+  if (isVisible()) Restore();
+  event->accept();
+}

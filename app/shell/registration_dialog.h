@@ -1,0 +1,58 @@
+// The modeless defect registration dialog (template 132). Its behaviour is
+// CRegistrationDialogLogic; this class shows it and forwards the widgets.
+#pragma once
+
+// moc cannot parse the C++20 standard headers these pull in; it needs none
+// of their declarations.
+#ifndef Q_MOC_RUN
+#include "document/dialog_logic.h"
+#endif
+
+#include <QDialog>
+
+class CLumisanView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+class CRegistrationDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CRegistrationDialog(CLumisanView* view, QWidget* parent = nullptr);
+
+  // Run each time the view shows the dialog.
+  void InitDialog();
+  void ClearPath();
+
+  QSlider* Slider() const { return m_slider; }
+  QLineEdit* PathEdit() const { return m_path; }
+  QLabel* LevelLabel() const { return m_levelLabel; }
+  const CRegistrationDialogLogic& Logic() const { return m_logic; }
+
+  void accept() override;
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnPathChanged(const QString& text);
+  void OnSliderValue(int value);
+  void OnSliderReleased();
+  void ShowInformation();
+  void ShowLevel();
+  void Browse();
+  void Restore();
+
+  CRegistrationDialogLogic m_logic;
+  QSlider* m_slider;
+  QLineEdit* m_path;
+  QLabel* m_maker;
+  QLabel* m_model;
+  QLabel* m_width;
+  QLabel* m_height;
+  QLabel* m_levelLabel;
+  QCheckBox* m_autoPreview;
+  bool m_settingSlider = false;
+};

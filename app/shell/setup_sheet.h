@@ -1,0 +1,130 @@
+// CSetupPropertySheet: the program's one property sheet, titled "Lumisan".
+// Every command shows it with exactly one page: the general settings page
+// (CSetupPropertyPage3), the model selection (CSetupPropertyPage2) or the
+// dark-frame registration (CSetupPropertyPage4).
+#pragma once
+
+// moc cannot parse the C++20 standard headers these pull in; it needs none
+// of their declarations.
+#ifndef Q_MOC_RUN
+#include "document/dialog_logic.h"
+#include "document/view_host.h"
+#endif
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CProfile;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+
+// A page of the sheet: OnKillActive decides whether OK may leave it.
+class CSetupPage : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  virtual bool OnKillActive() { return true; }
+};
+
+// The general settings page (template 105, "設定").
+class CSetupPropertyPage3 : public CSetupPage {
+  Q_OBJECT
+ public:
+  static constexpr int kMinQuality = 20;
+  static constexpr int kMaxQuality = 100;
+
+  explicit CSetupPropertyPage3(QWidget* parent = nullptr);
+  void SetValues(const GeneralSettings& values);
+  GeneralSettings Values() const;
+  // Refuses a quality outside 20-100 with the range message.
+  bool OnKillActive() override;
+
+  QLineEdit* QualityEdit() const { return m_quality; }
+  QRadioButton* RightRadio() const { return m_right; }
+  QRadioButton* LeftRadio() const { return m_left; }
+
+ private:
+  QCheckBox* m_backupOverWrite;
+  QCheckBox* m_backupSaveAs;
+  QLineEdit* m_folder;
+  QCheckBox* m_modelCheck;
+  QCheckBox* m_sizeCheck;
+  QLineEdit* m_quality;
+  QRadioButton* m_right;
+  QRadioButton* m_left;
+};
+
+// The model selection page (template 104).
+class CSetupPropertyPage2 : public CSetupPage {
+  Q_OBJECT
+ public:
+  explicit CSetupPropertyPage2(QWidget* parent = nullptr);
+  void SetModels(const std::vector<CString>& models, const CString& selected);
+  CString Selected() const;
+  QComboBox* List() const { return m_list; }
+
+ private:
+  QComboBox* m_list;
+};
+
+// The dark-frame page (template 106) with its history of chosen files.
+class CSetupPropertyPage4 : public CSetupPage {
+  Q_OBJECT
+ public:
+  CSetupPropertyPage4(CProfile* profile, QWidget* parent = nullptr);
+  // Fills the history with current first and activates the page.
+  void Initialise(const CString& current);
+  // Refuses a file without size; otherwise stores the history.
+  bool OnKillActive() override;
+  DarkFrameChoice Choice() const;
+  QComboBox* FileBox() const { return m_file; }
+  void RefreshInformation();
+
+ private:
+  void Browse();
+
+  CProfile* m_profile;
+  CDarkFrameHistory m_history;
+  ImageFileInfo m_info;
+  QComboBox* m_file;
+  QLabel* m_maker;
+  QLabel* m_model;
+  QLabel* m_width;
+  QLabel* m_height;
+  QLabel* m_exposure;
+};
+
+class CSetupPropertySheet : public QDialog {
+  Q_OBJECT
+ public:
+  CSetupPropertySheet(CProfile* profile, QWidget* parent = nullptr);
+
+  bool RunGeneral(GeneralSettings* values);
+  bool RunModelSelection(const std::vector<CString>& models, CString* name);
+  bool RunDarkFrame(DarkFrameChoice* choice);
+
+  // The page shown by the current run, for tests.
+  CSetupPage* CurrentPage() const { return m_current; }
+  void accept() override;
+
+ private:
+  int Run(CSetupPage* page, const QString& caption);
+
+  CProfile* m_profile;
+  QTabWidget* m_tabs;
+  CSetupPage* m_current = nullptr;
+};
+
+// The open-file dialog of every "参照(&B)" button: a JPEG with an EXIF block,
+// or an empty text (after the refusal notice when the file has none).
+QString BrowseForExifFile(QWidget* parent);
+// Tests replace the file dialog with a function returning the chosen path.
+void SetFileChooserForTests(std::function<QString()> chooser);

@@ -1,0 +1,92 @@
+#include "shell/view_widget.h"
+
+#include "document/lumisan_view.h"
+
+#include <platform/dc.h>
+#include <platform/surface.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+
+CLumisanViewWidget::CLumisanViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+CSize CLumisanViewWidget::ClientSize() const {
+  return CSize(viewport()->width(), viewport()->height());
+}
+
+void CLumisanViewWidget::SetScrollSizes(CSize total) {
+  if (total.cx == m_total.cx && total.cy == m_total.cy) return;
+  m_total = total;
+  UpdateScrollRanges();
+}
+
+void CLumisanViewWidget::UpdateScrollRanges() {
+  const QSize client = viewport()->size();
+  horizontalScrollBar()->setRange(0, qMax(0, m_total.cx - client.width()));
+  horizontalScrollBar()->setPageStep(client.width());
+  verticalScrollBar()->setRange(0, qMax(0, m_total.cy - client.height()));
+  verticalScrollBar()->setPageStep(client.height());
+}
+
+CPoint CLumisanViewWidget::ScrollPosition() const {
+  return CPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void CLumisanViewWidget::ScrollToOrigin() {
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+}
+
+QImage CLumisanViewWidget::Render(QSize size) const {
+  const bool fileOpen = m_view && m_view->ShowsFileBackground();
+  // The workspace colour with no file, black around an open picture.
+  const QRgb background = fileOpen ? qRgb(0, 0, 0) : palette().color(QPalette::Dark).rgb();
+  CPixelSurface surface(qMax(1, size.width()), qMax(1, size.height()), background & 0x00FFFFFFu);
+  if (m_view) {
+    CDC dc(&surface);
+    m_view->Paint(&dc);
+  }
+  // CPixelSurface rows are 0x00RRGGBB top-down: QImage::Format_RGB32.
+  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+               surface.Width() * 4, QImage::Format_RGB32);
+  return image.copy();
+}
+
+void CLumisanViewWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.drawImage(0, 0, Render(viewport()->size()));
+}
+
+void CLumisanViewWidget::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (m_view) m_view->OnSize();
+  UpdateScrollRanges();
+  viewport()->update();
+}
+
+void CLumisanViewWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CLumisanViewWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CLumisanViewWidget::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  emit FilesDropped(paths);
+}

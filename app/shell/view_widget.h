@@ -1,0 +1,43 @@
+// The view's widget: a scrolling area that renders the picture and the
+// defect marks through the core's CDC into a pixel surface and blits it.
+// Accepts files dropped from the desktop.
+#pragma once
+
+#include <platform/geometry.h>
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+class CLumisanView;
+
+class CLumisanViewWidget : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit CLumisanViewWidget(QWidget* parent = nullptr);
+  void SetView(CLumisanView* view) { m_view = view; }
+
+  CSize ClientSize() const;
+  void SetScrollSizes(CSize total);
+  CPoint ScrollPosition() const;
+  void ScrollToOrigin();
+
+  // What the view draws on a client area of the given size at the current
+  // scroll position: the screen's paint and printing both use it.
+  QImage Render(QSize size) const;
+
+ signals:
+  void FilesDropped(const QStringList& paths);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void UpdateScrollRanges();
+
+  CLumisanView* m_view = nullptr;
+  CSize m_total{0, 0};
+};
