@@ -42,8 +42,8 @@ POINT CatmullRomPoint(double t, const POINT* p) {
 // Emits `steps` points from a towards b. Only the step is single precision;
 // the running position stays double.
 POINT* RasteriseSegment(POINT a, POINT b, int steps, POINT* out) {
-  const float sx = static_cast<float>(static_cast<double>(b.x - a.x) / steps);
-  const float sy = static_cast<float>(static_cast<double>(b.y - a.y) / steps);
+  const float sx = SingleStep(b.x - a.x, steps);
+  const float sy = SingleStep(b.y - a.y, steps);
   double x = a.x;
   double y = a.y;
   for (int i = 0; i < steps; ++i) {

@@ -7,6 +7,15 @@
 
 namespace sabrel_detail {
 
+// delta / steps rounded to single precision: the step of every pixel walk.
+// Written as a division of floats, which for coordinates below 2^24 is the
+// same correctly rounded value as rounding the double quotient; the double
+// form is not used because GCC 12's vectoriser drops its rounding to float
+// inside the walk loops and moves pixels.
+inline float SingleStep(int delta, int steps) {
+  return static_cast<float>(delta) / static_cast<float>(steps);
+}
+
 // --- Pixel chains ----------------------------------------------------------
 // Points segment A -> B yields: max(|dx|, |dy|).
 int SegmentSteps(POINT a, POINT b);

@@ -162,7 +162,7 @@ void CSpline::GetInFaceEarPoints(POINT* ref, POINT* dst, POINT* src, int srcCoun
     dst[dstIndex + 1] = leftSide ? src[2] : src[srcCount - 3];
     return;
   }
-  const float step = static_cast<float>(static_cast<double>(index - 2) / (m - 2));
+  const float step = SingleStep(index - 2, m - 2);
   double c = step;
   for (int j = 1; j < m; ++j, c += step) {
     const int at = leftSide ? HeldIndex(index - c, std::numeric_limits<int>::max())

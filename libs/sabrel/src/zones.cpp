@@ -85,8 +85,8 @@ CPoint ProjectNose(const RECT* rects, POINT p, int zone) {
 // One point per row from `from` over `rows` rows, `points` of them (rows or
 // rows + 1), truncated without rounding; only the step is single precision.
 POINT* GuideSegment(POINT from, POINT to, int rows, int points, POINT* out) {
-  const float sx = static_cast<float>(static_cast<double>(to.x - from.x) / rows);
-  const float sy = static_cast<float>(static_cast<double>(to.y - from.y) / rows);
+  const float sx = SingleStep(to.x - from.x, rows);
+  const float sy = SingleStep(to.y - from.y, rows);
   double x = from.x;
   double y = from.y;
   for (int i = 0; i < points; ++i) {

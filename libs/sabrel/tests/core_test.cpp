@@ -83,7 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{2, 2}, {1, 1}, {0, 0}, {0, 0}}},
         // Steps of 1/3 in single precision, positions rounded half up:
         // 0, 0.33, 0.67 -> 0, 0, 1.
-        PolylineCase{"Steep", {{0, 0}, {1, 3}}, {3}, {{0, 0}, {0, 1}, {1, 2}}}),
+        PolylineCase{"Steep", {{0, 0}, {1, 3}}, {3}, {{0, 0}, {0, 1}, {1, 2}}},
+        // The step -1/12 in single precision is -0.0833333358: after six
+        // steps x is 395.49999999, which rounds to 395; a double step would
+        // reach 395.5 exactly and round to 396.
+        PolylineCase{"SingleStep",
+                     {{396, 209}, {395, 221}},
+                     {12},
+                     {{396, 209}, {396, 210}, {396, 211}, {396, 212}, {396, 213}, {396, 214},
+                      {395, 215}, {395, 216}, {395, 217}, {395, 218}, {395, 219}, {395, 220}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DrawPoints, GivenCountsSpacePointsEvenly) {
