@@ -1,0 +1,110 @@
+#include "defects/dark_frame.h"
+
+#include "core/app_state.h"
+#include "core/progress.h"
+#include "core/settings.h"
+#include "core/user_interface.h"
+#include "defects/camera_checks.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMethodDarkFrame = 2;
+
+constexpr char kNoDarkFrameNotice[] = "ダークフレーム減算処理用のダークフレーム画像が指定されていません。\r\n";
+constexpr char kLoadingStatus[] = "ダークフレームをロードしています";
+constexpr char kSubtractingStatus[] = "ダークフレーム減算を実行しています";
+
+CString UnreadableDarkFrameNotice(const CString& file) {
+  return "ダークフレーム画像を読み込めませんでした。\r\n" + file + "\r\n処理を中止します。\r\n";
+}
+
+inline std::uint32_t SubtractPixel(std::uint32_t picture, std::uint32_t dark, bool pictureBrighter) {
+  std::uint32_t result = 0;
+  for (const int shift : {0, 8, 16}) {
+    const int p = static_cast<int>((picture >> shift) & 0xFF);
+    const int d = static_cast<int>((dark >> shift) & 0xFF);
+    int difference = pictureBrighter ? p - d : d - p;
+    if (difference < 0) difference = p;
+    result |= static_cast<std::uint32_t>(difference) << shift;
+  }
+  return result;
+}
+
+}  // namespace
+
+void RegisterDarkFrame(Settings& settings, const CString& file, const CString& model, int width, int height) {
+  settings.m_csDarkFrameFileName = file;
+  settings.m_csDarkFrameModel = model;
+  settings.m_nDarkFrameImageWidth = width;
+  settings.m_nDarkFrameImageHeight = height;
+  settings.m_nMethod = kMethodDarkFrame;
+}
+
+void SubtractDarkFramePixels(CDib32& image, const CDib32& dark) {
+  const int darkHeight = dark.GetHeight();
+  // Outside the picture nothing can be written, so only the overlap is
+  // visited; progress still follows every row of the dark frame.
+  const int columns = std::min(dark.GetWidth(), image.GetWidth());
+  const int rows = std::min(darkHeight, image.GetHeight());
+  CUserInterface& ui = UserInterface();
+  CEventPacer events;
+  for (int r = 0; r < darkHeight; ++r) {
+    ui.SetProgress(static_cast<int>(static_cast<double>(r) / darkHeight * 100) + 5);
+    if (r < rows) {
+      const std::uint32_t* darkRow = dark.Row(r);
+      std::uint32_t* row = image.Row(r);
+      for (int c = 0; c < columns; ++c) {
+        const std::uint32_t d = darkRow[c];
+        // Black is by far the commonest dark pixel; its luminance is 0.
+        if ((d & 0x00FFFFFF) == 0) continue;
+        const BYTE darkLuminance = CDib32::LuminanceOf(d);
+        if (darkLuminance == 0) continue;
+        const std::uint32_t p = row[c];
+        row[c] = SubtractPixel(p, d, CDib32::LuminanceOf(p) > darkLuminance);
+      }
+    }
+    events.Tick();
+  }
+}
+
+void SubtractDarkFrame(DefectContext& context) {
+  const Settings& settings = context.settings;
+  CUserInterface& ui = UserInterface();
+  if (!g_pImage) return;
+  if (settings.m_csDarkFrameModel.IsEmpty()) {
+    ui.ShowMessage(kNoDarkFrameNotice);
+    return;
+  }
+  if (settings.m_bCCD_ModelCheck && !CheckCameraModel(settings.m_csDarkFrameModel)) return;
+  if (settings.m_bCCD_SizeCheck &&
+      !CheckImageSize(CString::Formatted("%d %d", settings.m_nDarkFrameImageWidth, settings.m_nDarkFrameImageHeight)))
+    return;
+
+  context.undo = *g_pImage;
+  ui.BeginWaitCursor();
+  context.busy = 1;
+  ui.SetStatusText(kLoadingStatus);
+  CDib32 dark;
+  const bool loaded = context.processor.Load(dark, settings.m_csDarkFrameFileName, 1.0f);
+  if (!loaded || dark.PixelCount() == 0) {
+    // Carrying on would leave the picture as it was and still mark it as
+    // processed; say so instead.
+    ui.SetStatusText("");
+    context.busy = 0;
+    ui.EndWaitCursor();
+    ui.ShowMessage(UnreadableDarkFrameNotice(settings.m_csDarkFrameFileName));
+    return;
+  }
+  ui.SetStatusText(kSubtractingStatus);
+  SubtractDarkFramePixels(*g_pImage, dark);
+  ui.RequestRepaint();
+  ui.SetStatusText("");
+  g_bModified = true;
+  g_bProcessed = true;
+  context.busy = 0;
+  ui.EndWaitCursor();
+}

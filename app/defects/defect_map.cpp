@@ -1,0 +1,119 @@
+#include "defects/defect_map.h"
+
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/user_interface.h"
+#include "defects/defect_map_file.h"
+#include "image/jpeg_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Far above any real map (30000 defects take 240 kB); a bigger file is not
+// one of ours and is not read into memory.
+constexpr std::size_t kMaxMapFileBytes = 256u << 20;
+
+constexpr char kLandscapeSuffix[] = ".ccd";
+
+CString DamagedMapNotice(const CString& path) {
+  return "欠落画素ファイル\r\n" + path + "\r\nは壊れているため読み込めませんでした。\r\n";
+}
+
+bool CanOpenForReading(const CString& path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+const char* MapSuffix(int orientation) {
+  switch (orientation) {
+    case kPortraitRight: return ".Rccd";
+    case kPortraitLeft: return ".Lccd";
+    default: return kLandscapeSuffix;
+  }
+}
+
+bool IsSafeRegisteredName(const CString& name) {
+  if (name.Find("..") >= 0) return false;
+  for (const char c : name.view()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+CString MapFilePath(const CString& name, int orientation) {
+  if (!IsSafeRegisteredName(name)) return CString();
+  return JoinPath(ProgramFolder(), name + MapSuffix(orientation));
+}
+
+bool SaveDefectMap(const DefectMap& map, const CString& name, int orientation, std::string* reason) {
+  const CString path = MapFilePath(name, orientation);
+  if (path.IsEmpty()) {
+    if (reason) *reason = "unsafe registered name";
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes = EncodeDefectMap(map);
+  const IoResult written = WriteWholeFile(path.str(), bytes.data(), bytes.size());
+  if (!written && reason) *reason = written.reason();
+  return written.ok();
+}
+
+MapLoadResult LoadDefectMap(DefectMap& map, const CString& name, int orientation) {
+  const CString path = MapFilePath(name, orientation);
+  if (path.IsEmpty()) return MapLoadResult::UnsafeName;
+  if (!CanOpenForReading(path)) return MapLoadResult::NotFound;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path.str(), bytes, kMaxMapFileBytes)) {
+    UserInterface().ShowMessage(DamagedMapNotice(path));
+    return MapLoadResult::Damaged;
+  }
+  if (!DecodeDefectMap(bytes.data(), bytes.size(), &map)) {
+    UserInterface().ShowMessage(DamagedMapNotice(path));
+    return MapLoadResult::Damaged;
+  }
+  return MapLoadResult::Loaded;
+}
+
+std::vector<CString> ListRegisteredModels() {
+  std::vector<CString> names;
+  const CString folder = ProgramFolder();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder), ::closedir);
+  if (!dir) return names;
+  const std::size_t suffixLength = std::strlen(kLandscapeSuffix);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string file = entry->d_name;
+    if (file.size() <= suffixLength || file.compare(file.size() - suffixLength, suffixLength, kLandscapeSuffix) != 0)
+      continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    const CString name(file.substr(0, file.size() - suffixLength));
+    if (name.IsEmpty() || !IsSafeRegisteredName(name)) continue;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+int ChooseOrientation(int width, int height, bool portraitRight) {
+  if (height > width) return portraitRight ? kPortraitRight : kPortraitLeft;
+  return kLandscape;
+}
+
+MapLoadResult LoadMapForImage(DefectMap& map, const Settings& settings, const CString& imagePath) {
+  int width = 0;
+  int height = 0;
+  if (!JpegFile::GetDimensions(imagePath, width, height)) width = height = 0;
+  return LoadDefectMap(map, settings.m_csCCDModelSize, ChooseOrientation(width, height, settings.m_bPortraitRight));
+}

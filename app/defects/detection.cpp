@@ -1,0 +1,198 @@
+#include "defects/detection.h"
+
+#include "core/app_state.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/user_interface.h"
+#include "defects/defect_map.h"
+#include "exif/exif_reader.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+#include "image/jpeg_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr char kTooManyDefectsNotice[] =
+    "欠落画素が30000を超えました。\r\n画素欠け検出のレベルを低感度にしてください。\r\n処理を中止します。\r\n";
+
+// The luminance is a weighted mean with weights summing to less than one, so
+// it never exceeds the brightest channel: a pixel none of whose channels is
+// above the level cannot be a defect, and most dark-noise pixels are skipped
+// without the floating-point sum.
+inline bool MayExceed(std::uint32_t pixel, int level) {
+  const int brightest = std::max({static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                                  static_cast<int>(pixel & 0xFF)});
+  return brightest > level;
+}
+
+// The model as it can be shown in a notice: control characters as '?'.
+CString Printable(const CString& text) {
+  std::string shown = text.str();
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return CString(shown);
+}
+
+CString UnsafeModelNotice(const CString& model) {
+  return "機種名「" + Printable(model) +
+         "」にはファイル名に使えない文字（/ \\ .. や制御文字）が含まれているため、登録できません。\r\n処理を中止します。\r\n";
+}
+
+CString RegisteredNotice(const CString& name) {
+  return name + "\r\nの欠落画素を登録しました。" +
+         "\r\n「常時輝点のマーク表示」で欠落画素が赤い○でマークアップされます。\r\n" +
+         "\r\n\r\n補正したい画像を開いてください。";
+}
+
+CString IncompleteNotice(const CString& name, const std::vector<CString>& missing) {
+  CString text = name + "\r\nの欠落画素ファイルのうち、次のファイルを作成できませんでした。\r\n";
+  for (const CString& file : missing) text += file + "\r\n";
+  return text;
+}
+
+// The rotated copies of the dark-noise file; removed however the
+// registration ends.
+class CRotatedCopies {
+ public:
+  explicit CRotatedCopies(const CString& name)
+      : m_right(JoinPath(ProgramFolder(), name + "R.jpg")), m_left(JoinPath(ProgramFolder(), name + "L.jpg")) {}
+  ~CRotatedCopies() { Remove(); }
+  CRotatedCopies(const CRotatedCopies&) = delete;
+  CRotatedCopies& operator=(const CRotatedCopies&) = delete;
+
+  const CString& For(int orientation) const { return orientation == kPortraitRight ? m_right : m_left; }
+  void Remove() {
+    ::unlink(m_right);
+    ::unlink(m_left);
+  }
+
+ private:
+  CString m_right;
+  CString m_left;
+};
+
+void LoadIntoPicture(DefectContext& context, const CString& path) {
+  context.processor.Load(*g_pImage, path, 1.0f);
+  if (context.scrollToOrigin) context.scrollToOrigin();
+}
+
+// Makes the map of one portrait orientation from a rotated copy. A rotation
+// that fails, a copy that cannot be decoded or a detection over the limit
+// leaves that map unwritten: the landscape picture's defects, or an empty
+// list, would be wrong for portrait pictures.
+bool RegisterRotatedMap(DefectContext& context, const CString& path, const CString& name, int orientation,
+                        const CRotatedCopies& copies, int level, int width, int height) {
+  const int direction = orientation == kPortraitRight ? 1 : 3;
+  context.map.level = level;
+  if (JpegFile::RotateFile(direction, path, copies.For(orientation)) != JpegFile::kRotateOk) return false;
+  LoadIntoPicture(context, copies.For(orientation));
+  if (g_pImage->PixelCount() == 0) return false;
+  if (!DetectDefects(context, *g_pImage)) return false;
+  context.map.width = height;
+  context.map.height = width;
+  return SaveDefectMap(context.map, name, orientation);
+}
+
+// Steps between the landscape detection and the final notice; the picture
+// on screen is the dark-noise picture when it returns.
+void RegisterDetectedMaps(DefectContext& context, const CString& path, const CString& name) {
+  DefectMap& map = context.map;
+  CUserInterface& ui = UserInterface();
+  TheExifInfo().ReadExif(path);
+  int width = 0;
+  int height = 0;
+  if (!JpegFile::GetDimensions(path, width, height)) width = height = 0;
+
+  map.modelSize = name;
+  context.settings.m_csCCDModelSize = name;
+  std::vector<CString> missing;
+  if (!SaveDefectMap(map, name, kLandscape)) missing.push_back(MapFilePath(name, kLandscape));
+  // Kept so that the landscape map is in memory afterwards even when its
+  // file could not be written.
+  DefectMap landscape = map;
+
+  // The rotated copies are decoded into the picture; the spare copy keeps the
+  // dark-noise picture meanwhile (a swap: the picture's old content is about
+  // to be replaced anyway).
+  std::swap(context.spare, *g_pImage);
+  {
+    CRotatedCopies copies(name);
+    for (const int orientation : {kPortraitRight, kPortraitLeft})
+      if (!RegisterRotatedMap(context, path, name, orientation, copies, landscape.level, width, height))
+        missing.push_back(MapFilePath(name, orientation));
+  }
+  *g_pImage = context.spare;
+  map = std::move(landscape);
+  map.width = width;
+  map.height = height;
+  LoadDefectMap(map, name, kLandscape);
+
+  if (context.reopenCurrentFile) context.reopenCurrentFile();
+  ui.ShowMessage(missing.empty() ? RegisteredNotice(name) : IncompleteNotice(name, missing));
+}
+
+}  // namespace
+
+bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& positions,
+                 std::vector<std::uint32_t>& values, std::int32_t* count) {
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  for (int r = 0; r < height; ++r) {
+    const std::uint32_t* row = image.Row(r);
+    for (int c = 0; c < width; ++c) {
+      const std::uint32_t pixel = row[c];
+      if (!MayExceed(pixel, level) || CDib32::LuminanceOf(pixel) <= level) continue;
+      if (++*count > kMaxDefects) return false;
+      positions.push_back(PackPosition(c, height, r));
+      values.push_back(pixel);
+    }
+  }
+  return true;
+}
+
+bool DetectDefects(DefectContext& context, const CDib32& image) {
+  DefectMap& map = context.map;
+  map.positions.clear();
+  map.values.clear();
+  map.count = 0;
+  if (!FindDefects(image, map.level, map.positions, map.values, &map.count)) {
+    UserInterface().ShowMessage(kTooManyDefectsNotice);
+    map.positions.clear();
+    map.values.clear();
+    map.level = kLevelAfterTooManyDefects;
+    return false;
+  }
+  context.marks = 1;
+  UserInterface().RequestRepaint();
+  return true;
+}
+
+void RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
+                       int height, int level) {
+  DefectMap& map = context.map;
+  map.level = level == 0 ? 1 : level;
+  map.width = width;
+  map.height = height;
+  if (path.IsEmpty() || model.IsEmpty() || !g_pImage) return;
+  const CString name = CString::Formatted("%s-%dx%d", model.c_str(), width, height);
+  CUserInterface& ui = UserInterface();
+  if (!IsSafeRegisteredName(name)) {
+    ui.ShowMessage(UnsafeModelNotice(model));
+    return;
+  }
+
+  ui.ProcessPendingEvents();
+  ui.BeginWaitCursor();
+  context.busy = 1;
+  ui.ProcessPendingEvents();
+  context.undo = *g_pImage;
+  LoadIntoPicture(context, path);
+  if (DetectDefects(context, *g_pImage)) RegisterDetectedMaps(context, path, name);
+  context.busy = 0;
+  ui.EndWaitCursor();
+}

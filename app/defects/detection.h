@@ -1,0 +1,38 @@
+// Defect detection on a dark-noise picture and registration of the three
+// defect maps of a camera model and image size.
+#pragma once
+
+#include "defects/defect_context.h"
+
+#include <platform/cstring.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// More defects than this end a detection.
+constexpr int kMaxDefects = 30000;
+// The level a failed detection leaves, so that the next try is less sensitive.
+constexpr int kLevelAfterTooManyDefects = 40;
+
+// Finds every pixel whose luminance is strictly above level, scanning rows
+// bottom-up and each row left to right, and appends its packed position and
+// value. Stops and returns false as soon as more than kMaxDefects were found;
+// *count is then kMaxDefects + 1 and the lists hold what was found so far.
+bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& positions,
+                 std::vector<std::uint32_t>& values, std::int32_t* count);
+
+// Refills the context's map from image at the map's level. Success turns the
+// marks on and asks for a repaint. Too many defects: a notice, both lists
+// empty, level 40, false; count keeps the value at which the limit was hit.
+bool DetectDefects(DefectContext& context, const CDib32& image);
+
+// Registers the maps of the dark-noise JPEG at path for model at width x
+// height (the values of the registration dialog; a level of 0 counts as 1):
+// detection on the picture and on two losslessly rotated temporary copies,
+// the three map files written, the temporaries removed, the landscape map
+// loaded and the new name selected. An empty path or model only sets the
+// level and the map size. A model that would make an unsafe file name is
+// refused with a notice before anything is touched.
+void RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
+                       int height, int level);

@@ -1,0 +1,67 @@
+#include "defects/camera_checks.h"
+
+#include "defect_test_support.h"
+
+namespace {
+
+std::string ModelQuestion(const std::string& expected) {
+  return expected + "で撮影した画像ではないようです。\r\n正しい機種を選択してください。\r\n\r\n続けますか？\r\n";
+}
+std::string SizeQuestion(const std::string& expected) {
+  return expected +
+         "の画像サイズで撮影した画像ではないようです。\r\n「機種の選択」で正しい画像サイズを選択してください。"
+         "\r\n\r\n続けますか？\r\n";
+}
+
+struct CheckRow {
+  const char* file;      // a fixture, or a name that does not exist
+  const char* expected;  // the registered text
+  bool asked;            // a question is expected
+  bool answer;           // the user's answer to it
+  bool result;
+};
+
+TEST(CheckCameraModel, SubstringRule) {
+  const CheckRow rows[] = {
+      {"canon-s40.jpg", "S40-2272x1704", false, false, true},
+      {"canon-s40.jpg", "Canon PowerShot S40-2272x1704", false, false, true},
+      {"canon-s40.jpg", "E4600-2288x1712", true, false, false},
+      {"canon-s40.jpg", "E4600-2288x1712", true, true, true},
+      {"canon-s40.jpg", "s40-2272x1704", true, false, false},  // letter case counts
+      {"no-make-mm.jpg", "anything", false, false, true},     // no model in the file
+      {"missing.jpg", "anything", false, false, true},
+  };
+  for (const CheckRow& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " / " + row.expected);
+    DefectTestBench bench;
+    g_csFilePath = FixturePath(row.file);
+    bench.ui.Answer(row.answer);
+    EXPECT_EQ(CheckCameraModel(row.expected), row.result);
+    EXPECT_EQ(bench.ui.Questions(),
+              row.asked ? std::vector<std::string>{ModelQuestion(row.expected)} : std::vector<std::string>{});
+  }
+}
+
+TEST(CheckImageSize, SubstringRule) {
+  const CheckRow rows[] = {
+      {"canon-s40.jpg", "S40-480x360", false, false, true},     // 480 x 360
+      {"no-make-mm.jpg", "M-640x480", false, false, true},      // 480 x 640, a portrait file
+      {"canon-s40.jpg", "480 360", false, false, true},         // the dark-frame form
+      {"canon-s40.jpg", "S40-640x480", true, false, false},
+      {"canon-s40.jpg", "S40-640x480", true, true, true},
+      {"canon-s40.jpg", "", false, true, false},                // empty: no question, false
+      {"missing.jpg", "X-1234x5678", true, false, false},       // 0 x 0
+      {"missing.jpg", "X-2048x1080", false, false, true},       // contains "0"
+  };
+  for (const CheckRow& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " / " + row.expected);
+    DefectTestBench bench;
+    g_csFilePath = FixturePath(row.file);
+    bench.ui.Answer(row.answer);
+    EXPECT_EQ(CheckImageSize(row.expected), row.result);
+    EXPECT_EQ(bench.ui.Questions(),
+              row.asked ? std::vector<std::string>{SizeQuestion(row.expected)} : std::vector<std::string>{});
+  }
+}
+
+}  // namespace
