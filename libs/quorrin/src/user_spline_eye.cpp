@@ -26,21 +26,26 @@ void BrowMarks(const POINT* start, const POINT* current, int which, POINT* start
   }
 }
 
+void SetQuad(POINT* q, POINT p0, POINT p1, POINT p2, POINT p3) {
+  q[0] = p0;
+  q[1] = p1;
+  q[2] = p2;
+  q[3] = p3;
+}
+
 // Quadrilaterals from the lines x = e[0].x and x = e[1].x to the eye corners
-// and the brow ends above them.
+// and the brow ends above them; the outer edge always follows the start set.
 void BrowRandAreas(const POINT* start, const POINT* current, const POINT* startMarks,
                    const POINT* currentMarks, POINT* q1, POINT* q2, POINT* q3, POINT* q4,
                    const POINT* e) {
   const POINT m0 = startMarks[kMarkLeftEnd], m4 = startMarks[kMarkRightEnd];
   const POINT ls7 = start[kLeftCorner], ls3 = start[kRightCorner];
-  const POINT outerLeftTop{e[0].x, m0.y}, outerLeftBottom{e[0].x, ls7.y};
-  const POINT outerRightTop{e[1].x, m4.y}, outerRightBottom{e[1].x, ls3.y};
-  q1[0] = outerLeftTop, q1[1] = outerLeftBottom, q1[2] = ls7, q1[3] = m0;
-  q2[0] = outerLeftTop, q2[1] = outerLeftBottom, q2[2] = current[kLeftCorner];
-  q2[3] = currentMarks[kMarkLeftEnd];
-  q3[0] = outerRightTop, q3[1] = outerRightBottom, q3[2] = ls3, q3[3] = m4;
-  q4[0] = outerRightTop, q4[1] = outerRightBottom, q4[2] = current[kRightCorner];
-  q4[3] = currentMarks[kMarkRightEnd];
+  const POINT leftTop{e[0].x, m0.y}, leftBottom{e[0].x, ls7.y};
+  const POINT rightTop{e[1].x, m4.y}, rightBottom{e[1].x, ls3.y};
+  SetQuad(q1, leftTop, leftBottom, ls7, m0);
+  SetQuad(q2, leftTop, leftBottom, current[kLeftCorner], currentMarks[kMarkLeftEnd]);
+  SetQuad(q3, rightTop, rightBottom, ls3, m4);
+  SetQuad(q4, rightTop, rightBottom, current[kRightCorner], currentMarks[kMarkRightEnd]);
 }
 
 // The marks of both eyes are computed while this eye's current points stand
