@@ -2,6 +2,7 @@
 
 #include <platform/dc.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -17,6 +18,9 @@ constexpr std::size_t kPixelOffset = 64;
 // first touch, and eligible for huge pages, which makes that first touch of a
 // camera-sized picture several times cheaper.
 constexpr std::size_t kMapThreshold = std::size_t(1) << 20;
+
+// Beyond this the block size would not fit in size_t.
+constexpr std::size_t kMaxPixels = (SIZE_MAX - kPixelOffset) / sizeof(std::uint32_t);
 
 std::size_t BlockSize(std::size_t pixels) { return kPixelOffset + pixels * sizeof(std::uint32_t); }
 
@@ -90,7 +94,7 @@ bool CDib32::Resize(int width, int height) {
     m_nHeight = height;
     return true;
   }
-  void* block = AllocateZeroed(BlockSize(pixels));
+  void* block = pixels <= kMaxPixels ? AllocateZeroed(BlockSize(pixels)) : nullptr;
   if (!block) return false;  // stays 0 x 0: nothing can write into a missing block
   m_hBlock = block;
   m_pHeader = reinterpret_cast<BITMAPINFOHEADER*>(static_cast<char*>(block) + kHeaderOffset);

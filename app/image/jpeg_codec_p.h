@@ -25,6 +25,12 @@ void InstallErrorTrap(ErrorTrap& trap);  // leaves the manager in trap.manager
 // floor((row + 2) / rows * 100), shown only when it is a multiple of 5.
 int ScanlinePercent(int row, int rows);
 
+// Larger pictures are refused before anything is allocated: a damaged or
+// hostile header can claim 65500 x 65500 pixels from a few bytes, and the
+// decoder would then fill all of them. 2^29 pixels (2 GiB as a CDib32) is
+// far beyond any camera.
+constexpr long long kMaxDecodedPixels = 1LL << 29;
+
 // Receives decoded rows. Begin() gets the output size once (false: no
 // memory, the decode stops); then every row top-down is read straight into
 // RowBuffer(row), laid out in the colour space OutputSpace() (JCS_RGB or

@@ -43,7 +43,6 @@ struct FileCloser {
 struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorTrap trap;
-  bool sinkBegun = false;
   bool outOfMemory = false;
   Decompressor() {
     InstallErrorTrap(trap);
@@ -102,7 +101,10 @@ bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSin
 
   const int width = static_cast<int>(d.info.output_width);
   const int height = static_cast<int>(d.info.output_height);
-  d.sinkBegun = true;
+  if (static_cast<long long>(width) * height > kMaxDecodedPixels) {
+    std::snprintf(d.trap.message, sizeof d.trap.message, "%d x %d pixels is too large a picture", width, height);
+    return false;
+  }
   if (!sink.Begin(width, height)) {
     d.outOfMemory = true;
     return false;

@@ -61,6 +61,20 @@ TEST(Dib32, ResizeClearsOrRefuses) {
   EXPECT_FALSE(dib.SetPixel(0, 3, 1));
 }
 
+TEST(Dib32, AnImpossibleSizeLeavesAnEmptyPicture) {
+  // 2^62 pixels do not fit in the address space, whatever the kernel's
+  // overcommit policy would grant.
+  {
+    CDib32 dib;
+    const int width = 2147483647, height = 2147483647;
+    EXPECT_FALSE(dib.Resize(width, height));
+    EXPECT_EQ(dib.GetWidth(), 0);
+    EXPECT_EQ(dib.GetHeight(), 0);
+    EXPECT_EQ(dib.Bits(), nullptr);
+    EXPECT_FALSE(dib.SetPixel(0, 0, 1));
+  }
+}
+
 TEST(Dib32, OutsideReadsGiveZeroAndWritesFail) {
   CDib32 dib = Picture(4, 3);
   const struct { int c, r; } outside[] = {{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {-2147483647 - 1, 1}, {1, 2147483647}};

@@ -126,6 +126,7 @@ TEST(JpegFile, BrokenFilesFailCleanly) {
       {"not a jpeg", std::vector<std::uint8_t>(500, 0x42), false},
       {"cut in the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 300), false},
       {"undefined huffman table", WithUndefinedHuffmanTable(good), true},
+      {"claims 65000 x 65000 pixels", WithFrameSize(good, 65000, 65000), true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -105,4 +105,21 @@ inline std::vector<std::uint8_t> WithUndefinedHuffmanTable(std::vector<std::uint
   return jpeg;
 }
 
+// Rewrites the frame header's size, leaving the data as it is.
+inline std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> jpeg, int width, int height) {
+  std::size_t at = 2;
+  while (at + 9 < jpeg.size() && jpeg[at] == 0xFF) {
+    if (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);  // FF C0, length (2), precision (1), height, width
+      jpeg[at + 6] = static_cast<std::uint8_t>(height);
+      jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[at + 8] = static_cast<std::uint8_t>(width);
+      return jpeg;
+    }
+    at += 2 + (static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+  }
+  ADD_FAILURE() << "no frame header found";
+  return jpeg;
+}
+
 }  // namespace test_jpegs
