@@ -179,7 +179,6 @@ void CMainFrame::CreateMenus() {
   auto add = [this](QMenu* menu, UINT id) {
     QAction* action = MakeAction(id, MenuText(id));
     action->setShortcuts(Accelerators(id));
-    action->setShortcutContext(Qt::ApplicationShortcut);
     menu->addAction(action);
     return action;
   };

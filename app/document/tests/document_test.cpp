@@ -552,6 +552,39 @@ TEST_F(DocumentTest, RegistrationOverTheLimitMovesTheSlider) {
   EXPECT_EQ(ui.Messages().size(), 1u);
 }
 
+TEST_F(DocumentTest, RegistrationOkWritesTheMapsAndSelectsPixelReplacement) {
+  Create();
+  // A dark-noise photograph: black with three hot pixels, carrying the EXIF
+  // block of a real camera file.
+  const CString camera = Photo("nikon-e4600.jpg", "camera.jpg");
+  g_csFilePath = camera;
+  CDib32 dark;
+  dark.Resize(400, 300);
+  for (auto [c, r] : {std::pair{20, 30}, {200, 100}, {390, 290}}) dark.SetPixel(c, r, 0xFFFFFF);
+  const CString darkPath(folder.File("dark.jpg"));
+  ASSERT_TRUE(SaveWithExif(view->Processor(), dark, 95, camera, darkPath));
+  g_csFilePath.Empty();
+
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  dialog.PathChanged(darkPath);
+  EXPECT_EQ(dialog.Info().model, "E4600");
+  EXPECT_TRUE(view->MarksOn());
+  const size_t previewDefects = view->Map().positions.size();
+  EXPECT_GE(previewDefects, 3u);
+  dialog.Accept(darkPath, dialog.Info().model, "400", "300");
+
+  EXPECT_EQ(view->Method(), kMethodReplace);
+  EXPECT_EQ(host.methodBox, "ピクセル置換");
+  EXPECT_EQ(view->RegisteredName(), "E4600-400x300");
+  for (const char* suffix : {".ccd", ".Rccd", ".Lccd"})
+    EXPECT_TRUE(fs::exists(folder.File(std::string("E4600-400x300") + suffix))) << suffix;
+  EXPECT_FALSE(fs::exists(folder.File("E4600-400x300R.jpg")));
+  EXPECT_EQ(ui.Messages().back().rfind("E4600-400x300\r\nの欠落画素を登録しました。", 0), 0u);
+  EXPECT_EQ(view->Map().positions.size(), previewDefects);
+  EXPECT_FALSE(view->IsBusy());
+}
+
 TEST(DarkFrameHistory, KeepsTheLastTwentyOneInReverseComboOrder) {
   CMemoryProfile profile;
   for (int i = 0; i < 25; ++i)
