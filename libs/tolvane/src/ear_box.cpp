@@ -42,6 +42,7 @@ CPoint Initialize(Box& box, CSize size, const POINT* pts, CPoint base) {
   box.m_sizeContent = size;
   const CPoint offset =
       PanelOffset(box.m_nPanelLeft, box.m_nPanelTop, box.m_nPanelWidth, box.m_nPanelHeight, size);
+  if (!pts) return offset;
   for (int i = 0; i < kCount; ++i) {
     box.m_ptStart[i] = box.m_ptCurrent[i] = CPoint(pts[i]) + (offset - base);
     RebuildHandleRegion(box.m_rgnHandle[i], box.m_ptStart[i]);

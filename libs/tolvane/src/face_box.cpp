@@ -76,6 +76,7 @@ CPoint CUserFaceBox::Initialize(CSize size, POINT* pts, int tilted) {
   m_sizeContent = size;
   m_nTilted = tilted;
   const CPoint offset = PanelOffset(m_nPanelLeft, m_nPanelTop, m_nPanelWidth, m_nPanelHeight, size);
+  if (!pts) return offset;
   for (int i = 0; i < kHandleCount; ++i) {
     m_ptStart[i] = CPoint(pts[i].x / kScale + offset.x, pts[i].y / kScale + offset.y);
     m_ptCurrent[i] = m_ptStart[i];

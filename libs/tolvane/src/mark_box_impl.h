@@ -52,6 +52,7 @@ CPoint InitializeMarks(Box& box, CSize size, const POINT* pts, CPoint base, int 
   box.m_sizeContent = size;
   box.m_nTilted = tilted;
   const CPoint offset = OffsetOf(box);
+  if (!pts) return offset;
   const CSize shift = offset - base;
   for (int i = 0; i < Box::kHandleCount; ++i) {
     box.m_ptStart[i] = CPoint(pts[i]) + shift;
