@@ -41,6 +41,15 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Makes the rename itself durable. The new content is already in place, so
+// a failure here changes nothing the caller could act on.
+void SyncFolderOf(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 IoResult IoResult::FromErrno(const std::string& what, int errorNumber) {
@@ -50,7 +59,9 @@ IoResult IoResult::FromErrno(const std::string& what, int errorNumber) {
 IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                        std::size_t maxBytes) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO by that name must not hang; it is refused
+  // below, and regular files ignore the flag.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return IoResult::FromErrno("cannot open " + path, errno);
   struct stat info {};
   IoResult result = IoResult::Success();
@@ -173,6 +184,7 @@ IoResult CAtomicFileWriter::Commit() {
   if ((g_faults && g_faults->failRename) || ::rename(m_temporary.c_str(), m_destination.c_str()) != 0)
     return Fail(IoResult::FromErrno("cannot replace " + m_destination, g_faults && g_faults->failRename ? EXDEV : errno));
   m_temporary.clear();
+  SyncFolderOf(m_destination);
   return m_status;
 }
 

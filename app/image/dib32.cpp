@@ -46,7 +46,7 @@ void FreeBlock(void* block, std::size_t size) {
 
 CDib32::CDib32() { Resize(1, 1); }
 
-CDib32::CDib32(const CDib32& other) : CDib32() { *this = other; }
+CDib32::CDib32(const CDib32& other) { *this = other; }  // from 0 x 0, so one allocation
 
 CDib32::CDib32(CDib32&& other) noexcept
     : m_nWidth(std::exchange(other.m_nWidth, 0)),

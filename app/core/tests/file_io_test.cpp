@@ -145,6 +145,9 @@ TEST(ReadWholeFile, ReadsUpToTheCapAndRefusesTheRest) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(ReadWholeFile(folder.File("missing"), bytes, 100));
   EXPECT_FALSE(ReadWholeFile(folder.Path(), bytes, 100));  // a folder
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadWholeFile(fifo, bytes, 100));  // refused, not waited on
   Put(path, "");
   EXPECT_TRUE(ReadWholeFile(path, bytes, 0));
   EXPECT_TRUE(bytes.empty());
