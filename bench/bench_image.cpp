@@ -57,53 +57,6 @@ Workspace& Files() {
   return workspace;
 }
 
-// Smooth shading, edges and sensor-like noise, so the encoder and decoder
-// work as hard as on a photograph.
-void MakePhotoLikeJpeg(const std::string& path, int width, int height) {
-  std::mt19937 random(1);
-  std::normal_distribution<float> noise(0.0f, 6.0f);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 92, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const float shade = 0.5f + 0.5f * std::sin(x * 0.002f) * std::cos(y * 0.003f);
-      const bool edge = ((x / 300) + (y / 200)) % 2 == 0;
-      const float base[3] = {200 * shade + (edge ? 30 : 0), 150 * shade + 40, 90 + 100 * (1 - shade)};
-      for (int k = 0; k < 3; ++k) {
-        const float v = base[k] + noise(random);
-        row[x * 3 + k] = static_cast<JSAMPLE>(v < 0 ? 0 : v > 255 ? 255 : v);
-      }
-    }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::fclose(file);
-}
-
-const std::string& PathOf(int which) {
-  Workspace& files = Files();
-  if (which == 0) {
-    if (!fs::exists(files.photo)) MakePhotoLikeJpeg(files.photo, 6000, 4000);
-    return files.photo;
-  }
-  return files.camera;
-}
-const char* NameOf(int which) { return which == 0 ? "photo6000x4000" : "xiaomi-mi3"; }
-
 // The reference decode: what a program using the library directly does.
 std::unique_ptr<JSAMPLE[]> RawDecode(const std::string& path, int& width, int& height) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -150,6 +103,36 @@ void RawEncode(const std::string& path, const JSAMPLE* rgb, int width, int heigh
   jpeg_destroy_compress(&info);
   std::fclose(file);
 }
+
+// Smooth shading, edges and sensor-like noise, so the encoder and decoder
+// work as hard as on a photograph.
+void MakePhotoLikeJpeg(const std::string& path, int width, int height) {
+  std::mt19937 random(1);
+  std::normal_distribution<float> noise(0.0f, 6.0f);
+  std::vector<JSAMPLE> rgb(static_cast<std::size_t>(width) * height * 3);
+  JSAMPLE* out = rgb.data();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float shade = 0.5f + 0.5f * std::sin(x * 0.002f) * std::cos(y * 0.003f);
+      const bool edge = ((x / 300) + (y / 200)) % 2 == 0;
+      const float base[3] = {200 * shade + (edge ? 30 : 0), 150 * shade + 40, 90 + 100 * (1 - shade)};
+      for (float channel : base) {
+        const float v = channel + noise(random);
+        *out++ = static_cast<JSAMPLE>(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    }
+  RawEncode(path, rgb.data(), width, height, 92);
+}
+
+const std::string& PathOf(int which) {
+  Workspace& files = Files();
+  if (which == 0) {
+    if (!fs::exists(files.photo)) MakePhotoLikeJpeg(files.photo, 6000, 4000);
+    return files.photo;
+  }
+  return files.camera;
+}
+const char* NameOf(int which) { return which == 0 ? "photo6000x4000" : "xiaomi-mi3"; }
 
 CDib32 LoadPicture(int which) {
   CDib32 picture;

@@ -83,16 +83,20 @@ void CmykRowToRgb(const JSAMPLE* cmyk, JSAMPLE* out, int width, bool inverted, J
   }
 }
 
+// Runs inside the caller's recovery frame (a library error jumps past it).
+bool ReadHeader(Decompressor& d, std::FILE* file) {
+  jpeg_create_decompress(&d.info);
+  jpeg_stdio_src(&d.info, file);
+  if (jpeg_read_header(&d.info, FALSE) == JPEG_HEADER_OK) return true;
+  std::snprintf(d.trap.message, sizeof d.trap.message, "no image in the file");
+  return false;
+}
+
 // Every libjpeg call of one decode; the only frame the error exit jumps to.
 // Locals here must stay trivially destructible.
 bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSink& sink) {
   if (setjmp(d.trap.recovery)) return false;
-  jpeg_create_decompress(&d.info);
-  jpeg_stdio_src(&d.info, file);
-  if (jpeg_read_header(&d.info, FALSE) != JPEG_HEADER_OK) {
-    std::snprintf(d.trap.message, sizeof d.trap.message, "no image in the file");
-    return false;
-  }
+  if (!ReadHeader(d, file)) return false;
   d.info.scale_num = 1;
   d.info.scale_denom = static_cast<unsigned>(scaleDenominator);
   const bool fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
@@ -137,12 +141,7 @@ bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSin
 
 bool RunHeader(Decompressor& d, std::FILE* file, int& width, int& height) {
   if (setjmp(d.trap.recovery)) return false;
-  jpeg_create_decompress(&d.info);
-  jpeg_stdio_src(&d.info, file);
-  if (jpeg_read_header(&d.info, FALSE) != JPEG_HEADER_OK) {
-    std::snprintf(d.trap.message, sizeof d.trap.message, "no image in the file");
-    return false;
-  }
+  if (!ReadHeader(d, file)) return false;
   width = static_cast<int>(d.info.image_width);
   height = static_cast<int>(d.info.image_height);
   return true;

@@ -1,40 +1,17 @@
 #include "core/paths.h"
 
+#include "core/testing/env_scope.h"
 #include "core/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or unsets an environment variable for one test.
-class EnvScope {
- public:
-  EnvScope(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvScope() {
-    if (m_old)
-      ::setenv(m_name, m_old->c_str(), 1);
-    else
-      ::unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 TEST(Paths, JoinAndSplit) {
   const struct { const char* folder; const char* name; const char* joined; } joins[] = {
@@ -59,10 +36,10 @@ TEST(Paths, JoinAndSplit) {
 
 TEST(Paths, ProgramFolderFollowsTheEnvironment) {
   {
-    EnvScope home("LUMISAN_HOME", "/some/where/");
+    CEnvScope home("LUMISAN_HOME", "/some/where/");
     EXPECT_EQ(ProgramFolder(), "/some/where");
   }
-  EnvScope home("LUMISAN_HOME", nullptr);
+  CEnvScope home("LUMISAN_HOME", nullptr);
   // The test program's build folder is writable, as in an unpacked build.
   const CString executable = ExecutableFolder();
   ASSERT_FALSE(executable.IsEmpty());
@@ -75,8 +52,8 @@ TEST(Paths, PrivateTempFolderPrefersAPrivateRuntimeFolder) {
   const std::string runtime = root.File("runtime");
   fs::create_directory(runtime);
   ::chmod(runtime.c_str(), 0700);
-  EnvScope xdg("XDG_RUNTIME_DIR", runtime.c_str());
-  EnvScope tmp("TMPDIR", root.Path().c_str());
+  CEnvScope xdg("XDG_RUNTIME_DIR", runtime.c_str());
+  CEnvScope tmp("TMPDIR", root.Path().c_str());
   const CString folder = PrivateTempFolder();
   EXPECT_EQ(folder, runtime + "/lumisan");
   struct stat info {};
@@ -95,8 +72,8 @@ TEST(Paths, PrivateTempFolderPrefersAPrivateRuntimeFolder) {
 
 TEST(Paths, PrivateTempFolderRefusesPlantedFolders) {
   CTempFolder root;
-  EnvScope xdg("XDG_RUNTIME_DIR", nullptr);
-  EnvScope tmp("TMPDIR", root.Path().c_str());
+  CEnvScope xdg("XDG_RUNTIME_DIR", nullptr);
+  CEnvScope tmp("TMPDIR", root.Path().c_str());
   const std::string expected = root.File("lumisan-" + std::to_string(::geteuid()));
   const std::string elsewhere = root.File("elsewhere");
   fs::create_directory(elsewhere);
