@@ -39,22 +39,20 @@ POINT CatmullRomPoint(double t, const POINT* p) {
           CatmullRomSample(t, p[0].y, p[1].y, p[2].y, p[3].y)};
 }
 
-// Emits `steps` points from a towards b. Only the step is single precision;
-// the running position stays double.
-POINT* RasteriseSegment(POINT a, POINT b, int steps, POINT* out) {
-  const float sx = SingleStep(b.x - a.x, steps);
-  const float sy = SingleStep(b.y - a.y, steps);
-  double x = a.x;
-  double y = a.y;
-  for (int i = 0; i < steps; ++i) {
-    *out++ = POINT{static_cast<LONG>(x + 0.5), static_cast<LONG>(y + 0.5)};
+}  // namespace
+
+POINT* PixelWalk(POINT from, POINT to, int divisor, int points, double bias, POINT* out) {
+  const float sx = SingleStep(to.x - from.x, divisor);
+  const float sy = SingleStep(to.y - from.y, divisor);
+  double x = from.x;
+  double y = from.y;
+  for (int i = 0; i < points; ++i) {
+    *out++ = POINT{static_cast<LONG>(x + bias), static_cast<LONG>(y + bias)};
     x += sx;
     y += sy;
   }
   return out;
 }
-
-}  // namespace
 
 int SegmentSteps(POINT a, POINT b) {
   const int dx = std::abs(b.x - a.x);
@@ -76,7 +74,7 @@ int DrawPoints(const POINT* P, int n, POINT* out) {
   POINT* const start = out;
   for (int s = 0; s + 1 < n; ++s) {
     const int steps = SegmentSteps(P[s], P[s + 1]);
-    if (steps > 0) out = RasteriseSegment(P[s], P[s + 1], steps, out);
+    if (steps > 0) out = PixelWalk(P[s], P[s + 1], steps, steps, 0.5, out);
   }
   return static_cast<int>(out - start);
 }
@@ -84,7 +82,7 @@ int DrawPoints(const POINT* P, int n, POINT* out) {
 int DrawPointsWithCounts(const POINT* P, int n, const int* counts, POINT* out) {
   POINT* const start = out;
   for (int s = 0; s + 1 < n; ++s) {
-    if (counts[s] > 0) out = RasteriseSegment(P[s], P[s + 1], counts[s], out);
+    if (counts[s] > 0) out = PixelWalk(P[s], P[s + 1], counts[s], counts[s], 0.5, out);
   }
   return static_cast<int>(out - start);
 }

@@ -16,6 +16,11 @@ inline float SingleStep(int delta, int steps) {
   return static_cast<float>(delta) / static_cast<float>(steps);
 }
 
+// Walks `points` points from `from` with the step (to - from) / divisor in
+// single precision, the position kept in double; each point is the position
+// plus `bias` (0.5 rounds, 0 truncates), truncated. Returns the end of out.
+POINT* PixelWalk(POINT from, POINT to, int divisor, int points, double bias, POINT* out);
+
 // --- Pixel chains ----------------------------------------------------------
 // Points segment A -> B yields: max(|dx|, |dy|).
 int SegmentSteps(POINT a, POINT b);

@@ -82,21 +82,6 @@ CPoint ProjectNose(const RECT* rects, POINT p, int zone) {
   return {rects[1].right, p.y};
 }
 
-// One point per row from `from` over `rows` rows, `points` of them (rows or
-// rows + 1), truncated without rounding; only the step is single precision.
-POINT* GuideSegment(POINT from, POINT to, int rows, int points, POINT* out) {
-  const float sx = SingleStep(to.x - from.x, rows);
-  const float sy = SingleStep(to.y - from.y, rows);
-  double x = from.x;
-  double y = from.y;
-  for (int i = 0; i < points; ++i) {
-    *out++ = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
-    x += sx;
-    y += sy;
-  }
-  return out;
-}
-
 }  // namespace
 
 void CObjSpline::GetZoneSaperatePoints(POINT* outA, POINT* outB, int* counts, POINT* curveA,
@@ -156,10 +141,11 @@ int CObjSpline::GetMeetPointXValue_OnePointAndLine(int y, CPoint A, CPoint B) {
 void CObjSpline::GetGuideLinePointsNose(POINT* out, CPoint A, CPoint B, CPoint C) {
   const int r1 = std::abs(B.y - A.y);
   if (r1 == 0) return;
-  out = GuideSegment(A, B, r1, r1, out);
+  // One point per row, truncated without rounding.
+  out = PixelWalk(A, B, r1, r1, 0.0, out);
   const int r2 = std::abs(C.y - B.y);
   if (r2 == 0) return;
-  GuideSegment(B, C, r2, r2 + 1, out);
+  PixelWalk(B, C, r2, r2 + 1, 0.0, out);  // C included
 }
 
 CPoint CObjSpline::GetBndAndSlopeMeetPoint(POINT* P, int count, CPoint a, CPoint b,
