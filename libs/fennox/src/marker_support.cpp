@@ -21,16 +21,12 @@ void MakeOutlineRegion(CRgn& region, const POINT* samples, int count) {
   region.CreatePolygonRgn(samples, count, WINDING);
 }
 
-void MakeUnion(CRgn* out, std::initializer_list<const CRgn*> parts) {
+void MakeObjectRegion(CRgn* out, const CRgn* outline, const CRgn* circles, int count) {
+  if (!out) return;
   out->DeleteObject();
-  bool first = true;
-  for (const CRgn* part : parts) {
-    if (first)
-      out->CopyRgn(part);
-    else
-      out->CombineRgn(out, part, RGN_OR);
-    first = false;
-  }
+  out->CreateRectRgn(0, 0, 0, 0);
+  if (outline) out->CombineRgn(out, outline, RGN_OR);
+  for (int i = 0; i < count; ++i) out->CombineRgn(out, &circles[i], RGN_OR);
 }
 
 int FirstHit(const CRgn* slots, int count, POINT pt) {
@@ -56,6 +52,22 @@ void DrawSamples(CDC* dc, const POINT* samples, int count) {
 
 void SetOwnerCursor(CWnd* owner, HCURSOR cursor) {
   if (owner) owner->SetClassCursor(cursor);
+}
+
+void SetSlotCursor(CWnd* owner, int hover, int pointSlots, int slots) {
+  if (hover >= 0 && hover < pointSlots)
+    SetOwnerCursor(owner, IDC_FENNOX_POINT);
+  else if (hover >= pointSlots && hover < slots)
+    SetOwnerCursor(owner, IDC_SIZEALL);
+  else
+    SetOwnerCursor(owner, IDC_ARROW);
+}
+
+void MovePoints(CPoint* points, CRgn* circles, int first, int count, CPoint delta) {
+  for (int i = first; i < first + count; ++i) {
+    points[i] += delta;
+    MakePointCircle(circles[i], points[i]);
+  }
 }
 
 ScopedPen::ScopedPen(CDC* dc, COLORREF colour, int width)

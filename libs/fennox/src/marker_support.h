@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 
 namespace fennox_detail {
 
@@ -35,8 +34,9 @@ void MakePointCircle(CRgn& circle, POINT p);
 // one pixel off the point when a coordinate is negative.
 CPoint CircleCentre(const CRgn& circle);
 void MakeOutlineRegion(CRgn& region, const POINT* samples, int count);
-// out := the union of the given regions (its old contents are deleted).
-void MakeUnion(CRgn* out, std::initializer_list<const CRgn*> parts);
+// out := outline (when given) united with circles[0..count-1]; its old
+// contents are deleted.
+void MakeObjectRegion(CRgn* out, const CRgn* outline, const CRgn* circles, int count);
 // Index of the first region in slot order that contains pt, or -1.
 int FirstHit(const CRgn* slots, int count, POINT pt);
 
@@ -46,6 +46,12 @@ void DrawDots(CDC* dc, const POINT* points, int count);
 void DrawSamples(CDC* dc, const POINT* samples, int count);
 
 void SetOwnerCursor(CWnd* owner, HCURSOR cursor);
+// The cursor for a hover index: the point cursor over slots below
+// pointSlots, size-all over the outline slots up to slots, else the arrow.
+void SetSlotCursor(CWnd* owner, int hover, int pointSlots, int slots);
+
+// Moves points[first..first+count-1] by delta and rebuilds their circles.
+void MovePoints(CPoint* points, CRgn* circles, int first, int count, CPoint delta);
 
 // A solid pen selected into a DC until the end of the scope; the previously
 // selected pen comes back before this one is deleted.
@@ -116,9 +122,35 @@ class OwnerDC {
   CDC* m_dc;
 };
 
+// Built-in layouts are tables of four rows: codes 1, 2, 3, then the one
+// every other code loads.
+inline int LayoutRow(int code) { return code >= 1 && code <= 3 ? code - 1 : 3; }
+
 template <class Points, std::size_t N>
 void Offset(Points (&points)[N], CPoint delta) {
   for (auto& p : points) p += delta;
+}
+
+// The control points as painted: drawDots(dc) with a black pen and the
+// feature's brush, then the hovered point (nullptr for none) once more in
+// blue, all in copy mode.
+// The hovered control point, or nullptr when the hover index denotes none.
+inline const POINT* HoveredPoint(const CPoint* points, int count, int hover) {
+  return hover >= 0 && hover < count ? &points[hover] : nullptr;
+}
+
+template <class DrawDotsFn>
+void PaintControlPoints(CDC* dc, int alert, DrawDotsFn drawDots, const POINT* hovered) {
+  ScopedRop rop(dc, R2_COPYPEN);
+  ScopedPen pen(dc, kBlack);
+  {
+    ScopedBrush brush(dc, FeatureColour(alert));
+    drawDots(dc);
+  }
+  if (hovered) {
+    ScopedBrush highlight(dc, kBlue);
+    DrawDot(dc, *hovered);
+  }
 }
 
 // --- The mouse protocol over a marker's public fields (m_pOwner, m_nSelect,
@@ -155,6 +187,14 @@ void DragStep(Marker& m, CPoint pt, int pointSlots, int slots) {
     m.m_ptDragRef = pt;
 }
 
+// Move: hover and cursor always, a step while something is grabbed.
+template <class Marker>
+void TrackMouse(Marker& m, CPoint pt) {
+  m.m_nHover = m.PtInRegion(pt);
+  m.SetMouseCursor();
+  if (m.m_nSelect >= 0) m.RemakePoint(pt);
+}
+
 // Release after a grab: the host repaints everything normally.
 template <class Marker>
 void ReleaseGrab(Marker& m) {
@@ -177,13 +217,5 @@ void XorStepPictures(CDC* dc, COLORREF colour, Point (&points)[N], ToPrevious to
   std::copy(current.begin(), current.end(), points);
   redraw(dc);
 }
-
-}  // namespace fennox_detail
-
-namespace fennox_detail {
-
-// Built-in layouts are tables of four rows: codes 1, 2, 3, then the one
-// every other code loads.
-inline int LayoutRow(int code) { return code >= 1 && code <= 3 ? code - 1 : 3; }
 
 }  // namespace fennox_detail

@@ -72,26 +72,12 @@ struct EarMarker {
 
   // E0 lies on the face line and is left out.
   static void CreateObjectRegion(Ear& e, CRgn* out) {
-    const CRgn* s = e.m_rgnSlot;
-    MakeUnion(out, {&s[1], &s[2], &s[3], &s[4], &s[5], &s[6]});
+    MakeObjectRegion(out, nullptr, &e.m_rgnSlot[kRimFirst], Ear::kPoints - kRimFirst);
   }
 
   static void SetMouseCursor(Ear& e) {
     const bool overPoint = e.m_nHover >= 0 && e.m_nHover < Ear::kPoints;
     SetOwnerCursor(e.m_pOwner, overPoint ? IDC_SIZEALL : IDC_ARROW);
-  }
-
-  static void OnMouseMove(Ear& e, CPoint pt) {
-    e.m_nHover = e.PtInRegion(pt);
-    e.SetMouseCursor();
-    if (e.m_nSelect >= 0) e.RemakePoint(pt);
-  }
-
-  static void OnMouseMoveByFace(Ear& e, CPoint delta) {
-    for (int i = 0; i < Ear::kPoints; ++i) {
-      e.m_ptPoint[i] += delta;
-      MakePointCircle(e.m_rgnSlot[i], e.m_ptPoint[i]);
-    }
   }
 
   static void AdjustTrickMarks(Ear& e, CPoint delta, int slot) {
@@ -172,9 +158,9 @@ struct EarMarker {
   void Class::CreateObjectRegion(CRgn* out) { Class##Impl::CreateObjectRegion(*this, out); }        \
   void Class::SetMouseCursor() { Class##Impl::SetMouseCursor(*this); }                              \
   void Class::OnLButtonDown(UINT, CPoint pt) { GrabSlot(*this, pt, kPoints); }                      \
-  void Class::OnMouseMove(UINT, CPoint pt) { Class##Impl::OnMouseMove(*this, pt); }                 \
+  void Class::OnMouseMove(UINT, CPoint pt) { TrackMouse(*this, pt); }                               \
   void Class::OnLButtonUp(UINT, CPoint) { ReleaseGrab(*this); }                                     \
-  void Class::OnMouseMoveByFace(CPoint delta) { Class##Impl::OnMouseMoveByFace(*this, delta); }     \
+  void Class::OnMouseMoveByFace(CPoint delta) { MovePoints(m_ptPoint, m_rgnSlot, 0, kPoints, delta); } \
   void Class::RemakePoint(CPoint pt) { DragStep(*this, pt, kPoints, kSlots); }                      \
   CPoint Class::GetDiffPoint(CPoint pt, CPoint ref) { return CPoint(pt.x - ref.x, pt.y - ref.y); }  \
   void Class::AdjustTrickMarks(CPoint delta, int slot) {                                            \

@@ -149,19 +149,8 @@ struct EyeMarker {
   }
 
   static void CreateObjectRegion(Eye& e, CRgn* eyeOut, CRgn* browOut) {
-    const CRgn* s = e.m_rgnSlot;
-    if (eyeOut)
-      MakeUnion(eyeOut, {&s[Eye::kEyeSlot], &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7]});
-    if (browOut) MakeUnion(browOut, {&s[Eye::kBrowSlot], &s[8], &s[9], &s[10], &s[11]});
-  }
-
-  static void SetMouseCursor(Eye& e) {
-    if (e.m_nHover >= 0 && e.m_nHover < Eye::kPoints)
-      SetOwnerCursor(e.m_pOwner, IDC_FENNOX_POINT);
-    else if (e.m_nHover == Eye::kEyeSlot || e.m_nHover == Eye::kBrowSlot)
-      SetOwnerCursor(e.m_pOwner, IDC_SIZEALL);
-    else
-      SetOwnerCursor(e.m_pOwner, IDC_ARROW);
+    MakeObjectRegion(eyeOut, &e.m_rgnSlot[Eye::kEyeSlot], e.m_rgnSlot, kEyePoints);
+    MakeObjectRegion(browOut, &e.m_rgnSlot[Eye::kBrowSlot], &e.m_rgnSlot[kBrowFirst], kBrowPoints);
   }
 
   static void OnLButtonDown(Eye& e, CPoint pt) {
@@ -195,25 +184,21 @@ struct EyeMarker {
     return CPoint(pt.x - ref.x, pt.y - ref.y);
   }
 
-  static void MovePoint(Eye& e, int i, CPoint to) {
+  static void PlacePoint(Eye& e, int i, CPoint to) {
     e.m_ptCurrent[i] = to;
     MakePointCircle(e.m_rgnSlot[i], to);
   }
 
-  static void MovePoints(Eye& e, int first, int count, CPoint delta) {
-    for (int i = first; i < first + count; ++i) MovePoint(e, i, e.m_ptCurrent[i] + delta);
-  }
-
   static void AdjustTrickMarks(Eye& e, CPoint delta, int slot) {
     if (slot == Eye::kEyeSlot) {
-      MovePoints(e, 0, kEyePoints, delta);
+      MovePoints(e.m_ptCurrent, e.m_rgnSlot, 0, kEyePoints, delta);
     } else if (slot == Eye::kBrowSlot) {
-      MovePoints(e, kBrowFirst, kBrowPoints, delta);
+      MovePoints(e.m_ptCurrent, e.m_rgnSlot, kBrowFirst, kBrowPoints, delta);
     } else if (slot >= 0 && slot < Eye::kPoints) {
-      MovePoint(e, slot, e.m_ptCurrent[slot] + delta);
+      PlacePoint(e, slot, e.m_ptCurrent[slot] + delta);
       // The shared eye corners move together.
-      if (slot == kLeftCorner) MovePoint(e, kLeftCornerTwin, e.m_ptCurrent[kLeftCorner]);
-      if (slot == kRightCorner) MovePoint(e, kRightCornerTwin, e.m_ptCurrent[kRightCorner]);
+      if (slot == kLeftCorner) PlacePoint(e, kLeftCornerTwin, e.m_ptCurrent[kLeftCorner]);
+      if (slot == kRightCorner) PlacePoint(e, kRightCornerTwin, e.m_ptCurrent[kRightCorner]);
     }
     CalculateMarks(e, 0);
     e.CreateBndRegion_LastRgn(1);
@@ -252,7 +237,7 @@ struct EyeMarker {
   }
 
   static void OnMouseMoveByFace(Eye& e, CPoint delta) {
-    MovePoints(e, 0, Eye::kPoints, delta);
+    MovePoints(e.m_ptCurrent, e.m_rgnSlot, 0, Eye::kPoints, delta);
     CalculateMarks(e, 0);
     e.CreateBndRegion_LastRgn(1);
     e.CreateBndRegion_LastRgn(0);
@@ -294,7 +279,7 @@ struct EyeMarker {
     EyeMarker<Class>::CreateObjectRegion(*this, eyeOut, browOut);                                     \
   }                                                                                                   \
   int Class::PtInRegion(CPoint pt) { return FirstHit(m_rgnSlot, kSlots, pt); }                        \
-  void Class::SetMouseCursor() { EyeMarker<Class>::SetMouseCursor(*this); }                           \
+  void Class::SetMouseCursor() { SetSlotCursor(m_pOwner, m_nHover, kPoints, kSlots); }                           \
   void Class::OnLButtonDown(UINT, CPoint pt) { EyeMarker<Class>::OnLButtonDown(*this, pt); }          \
   void Class::OnMouseMove(UINT, CPoint pt) { EyeMarker<Class>::OnMouseMove(*this, pt); }              \
   void Class::OnLButtonUp(UINT, CPoint) { EyeMarker<Class>::OnLButtonUp(*this); }                     \

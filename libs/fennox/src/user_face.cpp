@@ -53,16 +53,8 @@ void CUserFace::Draw(CDC* dc) {
 }
 
 void CUserFace::DrawControlPoint(CDC* dc) {
-  ScopedRop rop(dc, R2_COPYPEN);
-  ScopedPen pen(dc, kBlack);
-  {
-    ScopedBrush brush(dc, FeatureColour(m_nAlert));
-    DrawMarkAndLine(dc, m_ptCurrent);
-  }
-  if (m_nHover >= 0 && m_nHover < kPoints) {
-    ScopedBrush highlight(dc, kBlue);
-    DrawDot(dc, m_ptCurrent[m_nHover]);
-  }
+  PaintControlPoints(dc, m_nAlert, [&](CDC* d) { DrawMarkAndLine(d, m_ptCurrent); },
+                     HoveredPoint(m_ptCurrent, kPoints, m_nHover));
 }
 
 void CUserFace::DrawBoundary_Copy(CDC* dc) {
@@ -88,8 +80,7 @@ void CUserFace::CreateBndRegion_LastRgn() {
 }
 
 void CUserFace::CreateObjectRegion(CRgn* out) {
-  MakeUnion(out, {&m_rgnSlot[kOutlineSlot], &m_rgnSlot[0], &m_rgnSlot[1], &m_rgnSlot[2], &m_rgnSlot[3],
-                  &m_rgnSlot[4], &m_rgnSlot[5], &m_rgnSlot[6]});
+  MakeObjectRegion(out, &m_rgnSlot[kOutlineSlot], m_rgnSlot, kPoints);
 }
 
 void CUserFace::CreateRectAndRegions() {
@@ -112,12 +103,10 @@ void CUserFace::MakeRectRgnAndFirstLast() {
 }
 
 void CUserFace::SetMouseCursor() {
-  if (m_nHover == kOutlineSlot)
-    SetOwnerCursor(m_pOwner, IDC_SIZEALL);
-  else if ((m_nHover >= 0 && m_nHover < kPoints) || IsSideMark(m_nHover))
+  if (IsSideMark(m_nHover))
     SetOwnerCursor(m_pOwner, IDC_FENNOX_POINT);
   else
-    SetOwnerCursor(m_pOwner, IDC_ARROW);
+    SetSlotCursor(m_pOwner, m_nHover, kPoints, kSlots);
 }
 
 void CUserFace::OnLButtonDown(UINT, CPoint pt) { GrabSlot(*this, pt, kPoints); }
@@ -135,20 +124,9 @@ CPoint CUserFace::OnMouseMove(UINT, CPoint pt) {
 void CUserFace::OnLButtonUp(UINT, CPoint) { ReleaseGrab(*this); }
 
 void CUserFace::RemakePoint(CPoint pt) {
-  const CPoint delta = GetDiffPoint(pt, m_ptDragRef);
   const int slot = m_nSelect;
-  if (slot < 0) return;
-  {
-    OwnerDC dc(m_pOwner);
-    AdjustTrickMarks(delta, slot);
-    if (dc.get()) TrickDrawMarks(dc.get(), delta, slot);
-  }
-  if (slot < kPoints)
-    m_ptDragRef = CircleCentre(m_rgnSlot[slot]);
-  else if (slot == kOutlineSlot)
-    m_ptDragRef = pt;
-  else if (IsSideMark(slot))
-    m_ptDragRef = CircleCentre(m_rgnSideMark[slot - kTopMark]);
+  DragStep(*this, pt, kPoints, kSlots);
+  if (IsSideMark(slot)) m_ptDragRef = CircleCentre(m_rgnSideMark[slot - kTopMark]);
 }
 
 CPoint CUserFace::GetDiffPoint(CPoint pt, CPoint ref) {
@@ -166,10 +144,7 @@ CPoint CUserFace::GetDiffPoint(CPoint pt, CPoint ref) {
 
 void CUserFace::AdjustTrickMarks(CPoint delta, int slot) {
   if (slot == kOutlineSlot) {
-    for (int i = 0; i < kPoints; ++i) {
-      m_ptCurrent[i] += delta;
-      MakePointCircle(m_rgnSlot[i], m_ptCurrent[i]);
-    }
+    MovePoints(m_ptCurrent, m_rgnSlot, 0, kPoints, delta);
   } else if (slot >= 0 && slot < kPoints) {
     m_ptCurrent[slot] += delta;
     MakePointCircle(m_rgnSlot[slot], m_ptCurrent[slot]);

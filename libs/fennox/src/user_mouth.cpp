@@ -76,16 +76,8 @@ void CUserMouth::Draw(CDC* dc) {
 }
 
 void CUserMouth::DrawControlPoint(CDC* dc) {
-  ScopedRop rop(dc, R2_COPYPEN);
-  ScopedPen pen(dc, kBlack);
-  {
-    ScopedBrush brush(dc, FeatureColour(m_nAlert));
-    DrawMarkAndLine(dc, m_ptCurrent);
-  }
-  if (m_nHover >= 0 && m_nHover < kPoints) {
-    ScopedBrush highlight(dc, kBlue);
-    DrawDot(dc, m_ptCurrent[m_nHover]);
-  }
+  PaintControlPoints(dc, m_nAlert, [&](CDC* d) { DrawMarkAndLine(d, m_ptCurrent); },
+                     HoveredPoint(m_ptCurrent, kPoints, m_nHover));
 }
 
 void CUserMouth::DrawMarkAndLine(CDC* dc, POINT* p) {
@@ -128,32 +120,17 @@ void CUserMouth::CreateBndRegion_LastRgn() {
 }
 
 void CUserMouth::CreateObjectRegion(CRgn* out) {
-  MakeUnion(out, {&m_rgnSlot[kOutlineSlot], &m_rgnSlot[0], &m_rgnSlot[1], &m_rgnSlot[2], &m_rgnSlot[3],
-                  &m_rgnSlot[4]});
+  MakeObjectRegion(out, &m_rgnSlot[kOutlineSlot], m_rgnSlot, kPoints);
 }
 
-void CUserMouth::SetMouseCursor() {
-  if (m_nHover >= 0 && m_nHover < kPoints)
-    SetOwnerCursor(m_pOwner, IDC_FENNOX_POINT);
-  else if (m_nHover == kOutlineSlot)
-    SetOwnerCursor(m_pOwner, IDC_SIZEALL);
-  else
-    SetOwnerCursor(m_pOwner, IDC_ARROW);
-}
+void CUserMouth::SetMouseCursor() { SetSlotCursor(m_pOwner, m_nHover, kPoints, kSlots); }
 
 void CUserMouth::OnLButtonDown(UINT, CPoint pt) { GrabSlot(*this, pt, kPoints); }
 
-void CUserMouth::OnMouseMove(UINT, CPoint pt) {
-  m_nHover = PtInRegion(pt);
-  SetMouseCursor();
-  if (m_nSelect >= 0) RemakePoint(pt);
-}
+void CUserMouth::OnMouseMove(UINT, CPoint pt) { TrackMouse(*this, pt); }
 
 void CUserMouth::OnMouseMoveByFace(CPoint delta) {
-  for (int i = 0; i < kPoints; ++i) {
-    m_ptCurrent[i] += delta;
-    MakePointCircle(m_rgnSlot[i], m_ptCurrent[i]);
-  }
+  MovePoints(m_ptCurrent, m_rgnSlot, 0, kPoints, delta);
   CalculateBoundaryMarks(0);
   CreateBndRegion_LastRgn();
   OwnerDC dc(m_pOwner);
@@ -172,18 +149,14 @@ CPoint CUserMouth::GetDiffPoint(CPoint pt, CPoint ref) {
 }
 
 void CUserMouth::AdjustTrickMarks(CPoint delta, int slot) {
-  auto move = [&](int i, CPoint d) {
-    m_ptCurrent[i] += d;
-    MakePointCircle(m_rgnSlot[i], m_ptCurrent[i]);
-  };
   if (slot == kOutlineSlot) {
-    for (int i = 0; i < kPoints; ++i) move(i, delta);
+    MovePoints(m_ptCurrent, m_rgnSlot, 0, kPoints, delta);
   } else if (slot >= 0 && slot < kPoints) {
-    move(slot, delta);
+    MovePoints(m_ptCurrent, m_rgnSlot, slot, 1, delta);
     // The centre drags the lip top and bottom sideways with it.
     if (slot == kCentre) {
-      move(kLipTop, CPoint(delta.x, 0));
-      move(kLipBottom, CPoint(delta.x, 0));
+      MovePoints(m_ptCurrent, m_rgnSlot, kLipTop, 1, CPoint(delta.x, 0));
+      MovePoints(m_ptCurrent, m_rgnSlot, kLipBottom, 1, CPoint(delta.x, 0));
     }
   }
   CalculateBoundaryMarks(0);

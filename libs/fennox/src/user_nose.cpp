@@ -73,18 +73,10 @@ void CUserNose::Draw(CDC* dc) {
 }
 
 void CUserNose::DrawControlPoint(CDC* dc) {
-  ScopedRop rop(dc, R2_COPYPEN);
-  ScopedPen pen(dc, kBlack);
-  {
-    ScopedBrush brush(dc, FeatureColour(m_nAlert));
-    DrawMarkAndLine(dc, m_ptCurrent);
-  }
-  if (m_nHover >= 0 && m_nHover < kPoints) {
-    // The two bottom points coincide; the later one is on top.
-    const int shown = m_nHover == kBottomLeft ? kBottomRight : m_nHover;
-    ScopedBrush highlight(dc, kBlue);
-    DrawDot(dc, m_ptCurrent[shown]);
-  }
+  // The two bottom points coincide; the later one is on top.
+  const int shown = m_nHover == kBottomLeft ? kBottomRight : m_nHover;
+  PaintControlPoints(dc, m_nAlert, [&](CDC* d) { DrawMarkAndLine(d, m_ptCurrent); },
+                     HoveredPoint(m_ptCurrent, kPoints, shown));
 }
 
 void CUserNose::DrawMarkAndLine(CDC* dc, POINT*) { DrawDots(dc, m_ptCurrent, kPoints); }
@@ -119,32 +111,17 @@ void CUserNose::CreateBndRegion_LastRgn() {
 }
 
 void CUserNose::CreateObjectRegion(CRgn* out) {
-  const CRgn* s = m_rgnSlot;
-  MakeUnion(out, {&s[kOutlineSlot], &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6], &s[7], &s[8], &s[9]});
+  MakeObjectRegion(out, &m_rgnSlot[kOutlineSlot], m_rgnSlot, kPoints);
 }
 
-void CUserNose::SetMouseCursor() {
-  if (m_nHover >= 0 && m_nHover < kPoints)
-    SetOwnerCursor(m_pOwner, IDC_FENNOX_POINT);
-  else if (m_nHover == kOutlineSlot)
-    SetOwnerCursor(m_pOwner, IDC_SIZEALL);
-  else
-    SetOwnerCursor(m_pOwner, IDC_ARROW);
-}
+void CUserNose::SetMouseCursor() { SetSlotCursor(m_pOwner, m_nHover, kPoints, kSlots); }
 
 void CUserNose::OnLButtonDown(UINT, CPoint pt) { GrabSlot(*this, pt, kPoints); }
 
-void CUserNose::OnMouseMove(UINT, CPoint pt) {
-  m_nHover = PtInRegion(pt);
-  SetMouseCursor();
-  if (m_nSelect >= 0) RemakePoint(pt);
-}
+void CUserNose::OnMouseMove(UINT, CPoint pt) { TrackMouse(*this, pt); }
 
 void CUserNose::OnMouseMoveByFace(CPoint delta) {
-  for (int i = 0; i < kPoints; ++i) {
-    m_ptCurrent[i] += delta;
-    MakePointCircle(m_rgnSlot[i], m_ptCurrent[i]);
-  }
+  MovePoints(m_ptCurrent, m_rgnSlot, 0, kPoints, delta);
   CreateBndRegion_LastRgn();
   OwnerDC dc(m_pOwner);
   if (dc.get()) TrickDrawMarks(dc.get(), delta, kOutlineSlot);

@@ -103,11 +103,14 @@ std::vector<POINT> DefaultFeaturePoints() {
   mouth.Create(&wnd, 0);
   face.Create(&wnd, 0);
   std::vector<POINT> q;
-  q.insert(q.end(), std::begin(left.m_ptCurrent), std::end(left.m_ptCurrent));
-  q.insert(q.end(), std::begin(right.m_ptCurrent), std::end(right.m_ptCurrent));
-  q.insert(q.end(), std::begin(nose.m_ptCurrent), std::end(nose.m_ptCurrent));
-  q.insert(q.end(), std::begin(mouth.m_ptCurrent), std::end(mouth.m_ptCurrent));
-  q.insert(q.end(), std::begin(face.m_ptCurrent), std::end(face.m_ptCurrent));
+  auto append = [&q](const auto& points) {
+    for (const CPoint& p : points) q.push_back(p);
+  };
+  append(left.m_ptCurrent);
+  append(right.m_ptCurrent);
+  append(nose.m_ptCurrent);
+  append(mouth.m_ptCurrent);
+  append(face.m_ptCurrent);
   return q;
 }
 

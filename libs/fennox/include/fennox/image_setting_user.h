@@ -10,7 +10,7 @@
 
 class FENNOX_API CImageSettingUser {
  public:
-  enum { kPoints = 2 };
+  static constexpr int kPoints = 2;
 
   CImageSettingUser();
   virtual ~CImageSettingUser();

@@ -14,7 +14,7 @@
 #define FENNOX_DECLARE_EAR_MARKER(Class)                                          \
   class FENNOX_API Class {                                                        \
    public:                                                                        \
-    enum { kPoints = 7, kSlots = 7 };                                             \
+    static constexpr int kPoints = 7, kSlots = 7;                                             \
                                                                                   \
     Class();                                                                      \
     virtual ~Class();                                                             \

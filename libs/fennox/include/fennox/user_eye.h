@@ -15,7 +15,7 @@
 #define FENNOX_DECLARE_EYE_MARKER(Class, CalculateMarks)                          \
   class FENNOX_API Class {                                                        \
    public:                                                                        \
-    enum { kPoints = 12, kEyeSlot = 12, kBrowSlot = 13, kSlots = 14, kMarks = 22 }; \
+    static constexpr int kPoints = 12, kEyeSlot = 12, kBrowSlot = 13, kSlots = 14, kMarks = 22; \
                                                                                   \
     Class();                                                                      \
     virtual ~Class();                                                             \

@@ -11,7 +11,7 @@
 
 class FENNOX_API CUserFace {
  public:
-  enum { kPoints = 7, kOutlineSlot = 7, kSlots = 8, kSideMarks = 4 };
+  static constexpr int kPoints = 7, kOutlineSlot = 7, kSlots = 8, kSideMarks = 4;
 
   CUserFace();
   virtual ~CUserFace();

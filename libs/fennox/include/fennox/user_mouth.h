@@ -11,7 +11,7 @@
 
 class FENNOX_API CUserMouth {
  public:
-  enum { kPoints = 5, kOutlineSlot = 5, kSlots = 6, kLipMarks = 11, kCenterMarks = 10 };
+  static constexpr int kPoints = 5, kOutlineSlot = 5, kSlots = 6, kLipMarks = 11, kCenterMarks = 10;
 
   CUserMouth();
   // Creates the marker with the default layout on the owner window.

@@ -10,7 +10,7 @@
 
 class FENNOX_API CUserNose {
  public:
-  enum { kPoints = 10, kOutlineSlot = 10, kSlots = 11, kKeys = 4 };
+  static constexpr int kPoints = 10, kOutlineSlot = 10, kSlots = 11, kKeys = 4;
 
   CUserNose();
   explicit CUserNose(CWnd* owner);

@@ -9,7 +9,7 @@
 
 class FENNOX_API CUserTrueOrFalse {
  public:
-  enum { kPoints = 46 };
+  static constexpr int kPoints = 46;
 
   CUserTrueOrFalse();
   CUserTrueOrFalse(const CUserTrueOrFalse& other);
