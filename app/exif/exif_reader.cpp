@@ -133,7 +133,22 @@ bool CExifInfo::ReadExif(const char* path) {
   if (n < 0) return false;
   m_nBytesRead = static_cast<uint32_t>(n);
   std::memset(m_head + n, 0, static_cast<size_t>(kHeadSize - n));
+  return ReadHead(path);
+}
 
+bool CExifInfo::ReadExifFromBytes(const char* path, const unsigned char* data, size_t size) {
+  Reset();
+  if (!data || size == 0) return false;
+  m_csFilePath = path ? path : "";
+  m_nFileSize = static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
+  const size_t n = std::min<size_t>(size, kHeadSize);
+  std::memcpy(m_head, data, n);
+  std::memset(m_head + n, 0, kHeadSize - n);
+  m_nBytesRead = static_cast<uint32_t>(n);
+  return ReadHead(m_csFilePath);
+}
+
+bool CExifInfo::ReadHead(const char* path) {
   CString extension = LowerExtension(path);
   int32_t ifd0Pos = 0;
   if (extension == "tif" || extension == "tiff") {

@@ -11,6 +11,7 @@
 
 #include <platform/cstring.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class CExifInfo {
@@ -34,6 +35,10 @@ class CExifInfo {
   // path and size are kept once the file was found to be non-empty).
   bool ReadExif(const char* path);
 
+  // ReadExif on bytes already in memory: data (size bytes) stands for the
+  // whole content of a file named path, whose name decides as above.
+  bool ReadExifFromBytes(const char* path, const unsigned char* data, size_t size);
+
   // 16- and 32-bit numbers of the TIFF structure in the record's byte order
   // (m_bIntel). p must point at 2 or 4 readable bytes; the reader itself only
   // passes pointers it has checked against m_head.
@@ -56,6 +61,7 @@ class CExifInfo {
 
  private:
   void Reset();
+  bool ReadHead(const char* path);
   bool FindTiffHeaderInJpeg();
   bool ReadTiffHeader(int32_t* ifd0Pos, bool require42);
   int32_t WalkIfd(int32_t pos);

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -19,10 +18,10 @@ namespace {
 constexpr const char* kApp1FileName = "_cpexif.tmp";
 constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
 
-// A file reserved under an unpredictable name in the destination's folder,
-// removed again when the save is over. Its name ends in the destination's
-// last five characters, so the codec picks the same format for it and the
-// reader sees the same extension.
+// A file reserved under an unpredictable name in the destination's folder
+// for the codec to write into, removed again when the save is over. Its name
+// ends in the destination's last five characters, so the codec picks the
+// same format for it as for the destination.
 class CStagedFile {
  public:
   explicit CStagedFile(const CString& destination) {
@@ -48,21 +47,6 @@ class CStagedFile {
  private:
   CString m_path;
 };
-
-bool IsJpegFile(const CString& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  char head[2] = {};
-  return in.read(head, 2) && static_cast<unsigned char>(head[0]) == 0xFF &&
-         static_cast<unsigned char>(head[1]) == 0xD8;
-}
-
-// Copies the finished staged file over the destination, all or nothing.
-IoResult Land(const CString& staged, const CString& destination) {
-  std::vector<std::uint8_t> bytes;
-  IoResult read = ReadWholeFile(staged.str(), bytes, kMaxFileBytes);
-  if (!read) return read;
-  return WriteWholeFile(destination.str(), bytes.data(), bytes.size());
-}
 
 }  // namespace
 
@@ -91,19 +75,23 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
   // The codec reports its own JPEG failures to the user.
   if (!processor.Save(picture, staged.Path(), quality)) return fail("the codec could not write the picture", false);
 
-  if (sourceIsExif && copier->m_nApp1Length > 0 && IsJpegFile(staged.Path())) {
-    std::string reason;
-    const CString folder = PrivateTempFolder(&reason);
-    if (folder.IsEmpty()) return fail("no private temporary folder: " + reason, true);
-    const CString app1File = JoinPath(folder, kApp1FileName);
-    if (!copier->WriteApp1(app1File)) return fail("APP1 file: " + copier->LastFailure(), true);
-    if (!copier->MergeApp1(source, app1File, staged.Path()))
-      return fail("merge: " + copier->LastFailure(), true);
+  std::vector<std::uint8_t> bytes;
+  IoResult read = ReadWholeFile(staged.Path().str(), bytes, kMaxFileBytes);
+  if (!read) return fail(read.reason(), true);
+
+  // Only a JPEG takes the block: a name the codec writes as a bitmap keeps
+  // the bitmap as it is.
+  if (sourceIsExif && copier->m_nApp1Length > 0 && bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+    // The copy in the temporary folder is for whoever looks there; the merge
+    // takes the block from memory, so a failure here costs nothing.
+    const CString folder = PrivateTempFolder();
+    if (!folder.IsEmpty()) copier->WriteApp1(JoinPath(folder, kApp1FileName));
+    if (!copier->MergeLoadedApp1(bytes)) return fail("merge: " + copier->LastFailure(), true);
     // A DateTime entry that cannot be patched leaves the block as copied.
-    copier->StampDateTime("DateTime", staged.Path());
+    copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
   }
 
-  IoResult landed = Land(staged.Path(), destination);
+  IoResult landed = WriteWholeFile(destination.str(), bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason(), true);
   g_bProcessed = false;
   return true;

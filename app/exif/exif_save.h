@@ -15,11 +15,12 @@ class CDibProcessor;
 // of saving. source is normally g_csFilePath; empty means no block.
 //
 // The source's block is read into memory before anything is written, so
-// saving over the original keeps its EXIF. Encoding, merging and stamping
-// happen on a temporary file in the destination's folder, and the result
-// replaces the destination once, at the end: the destination is either the
-// complete new photograph or exactly what it was. A copy of the block is
-// left as "_cpexif.tmp" in the private per-user temporary folder.
+// saving over the original keeps its EXIF. The codec writes into a temporary
+// file in the destination's folder; the block is merged and the date stamped
+// in memory, and the result replaces the destination once, at the end: the
+// destination is either the complete new photograph or exactly what it was.
+// A copy of the block is left as "_cpexif.tmp" in the private per-user
+// temporary folder (skipped when that folder cannot be had).
 //
 // True when the destination was written; g_bProcessed is then cleared. On
 // failure the destination is untouched, g_bProcessed stays set (so the user

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/file_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -25,49 +26,38 @@ constexpr uint16_t kTypeAscii = 2;
 constexpr uint16_t kLastType = 12;
 constexpr int64_t kMaxValuePos = 20000;
 
+using ByteVector = std::vector<std::uint8_t>;
+
 uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 const char* OrOpenFile(const char* path) { return (path && *path) ? path : g_csFilePath.c_str(); }
 
-bool StartsAsJpeg(const std::vector<std::uint8_t>& bytes) {
+bool StartsAsJpeg(const ByteVector& bytes) {
   return bytes.size() >= 2 && bytes[0] == kMarkerPrefix && bytes[1] == kStartOfImage;
 }
 
-bool HasExifIdentifier(const std::uint8_t* lengthField, int segmentLength) {
+bool HasExifIdentifier(const std::uint8_t* lengthField, std::size_t segmentLength) {
   return segmentLength >= 8 && std::memcmp(lengthField + 2, "Exif", 5) == 0;
 }
 
-}  // namespace
+// The first APP1 segment of a JPEG: where its length field stands and the
+// field's value. length 0: none, with the reason.
+struct App1Search {
+  std::size_t lengthField = 0;
+  int length = 0;
+  const char* failure = nullptr;
+};
 
-CExifCopier::CExifCopier() : m_nApp1Length(0), m_pApp1(nullptr), m_pDestRest(nullptr) {}
-
-bool CExifCopier::Fail(std::string reason) {
-  m_lastFailure = std::move(reason);
-  return false;
-}
-
-int CExifCopier::NoApp1(std::string reason) {
-  Fail(std::move(reason));
-  return 0;
-}
-
-int CExifCopier::LoadApp1(const char* path) {
-  m_lastFailure.clear();
-  m_pFileData.clear();
-  m_pApp1 = nullptr;
-  m_nApp1Length = 0;
-  IoResult read = ReadWholeFile(path ? path : "", m_pFileData, kMaxFileBytes);
-  if (!read) return NoApp1(read.reason());
-
-  const std::vector<std::uint8_t>& data = m_pFileData;
+App1Search FindFirstApp1(const ByteVector& data) {
+  auto none = [](const char* why) { return App1Search{0, 0, why}; };
   const std::size_t size = data.size();
-  if (size <= kTailMargin) return NoApp1("too short for a JPEG");
+  if (size <= kTailMargin) return none("too short for a JPEG");
   const std::size_t walkEnd = size - kTailMargin;
 
   std::size_t first = 0;
   while (first < size && data[first] != kMarkerPrefix) ++first;
   if (first > walkEnd || data[first + 1] != kStartOfImage || data[first + 2] != kMarkerPrefix)
-    return NoApp1("no start of image");
+    return none("no start of image");
 
   // pos is the code byte of a marker. The walk ends at the scan: behind it
   // lies entropy-coded data, not segments.
@@ -81,14 +71,37 @@ int CExifCopier::LoadApp1(const char* path) {
     }
     const uint16_t length = BigEndian16(&data[pos + 1]);
     if (code == kApp1) {
-      if (length < 2 || pos + 1 + length > size) return NoApp1("APP1 segment runs past the end");
-      m_pApp1 = &data[pos + 1];
-      m_nApp1Length = length;
-      return m_nApp1Length;
+      if (length < 2 || pos + 1 + length > size) return none("APP1 segment runs past the end");
+      return App1Search{pos + 1, length, nullptr};
     }
     pos += std::size_t(length) + 2;
   }
-  return NoApp1("no APP1 segment");
+  return none("no APP1 segment");
+}
+
+}  // namespace
+
+CExifCopier::CExifCopier() : m_nApp1Length(0), m_pApp1(nullptr), m_pDestRest(nullptr) {}
+
+bool CExifCopier::Fail(std::string reason) {
+  m_lastFailure = std::move(reason);
+  return false;
+}
+
+int CExifCopier::LoadApp1(const char* path) {
+  m_lastFailure.clear();
+  m_pFileData.clear();
+  m_pApp1 = nullptr;
+  m_nApp1Length = 0;
+  IoResult read = ReadWholeFile(path ? path : "", m_pFileData, kMaxFileBytes);
+  const App1Search found = read ? FindFirstApp1(m_pFileData) : App1Search{0, 0, nullptr};
+  if (found.length == 0) {
+    Fail(read ? found.failure : read.reason());
+    return 0;
+  }
+  m_pApp1 = m_pFileData.data() + found.lengthField;
+  m_nApp1Length = found.length;
+  return m_nApp1Length;
 }
 
 bool CExifCopier::WriteApp1(const char* path) {
@@ -98,45 +111,56 @@ bool CExifCopier::WriteApp1(const char* path) {
   return written ? true : Fail(written.reason());
 }
 
+// FF D8 FF E1, the segment, then dest behind its start of image. An EXIF
+// segment that dest already carries is left out wherever it stands, so the
+// block is replaced and never doubled; any other APP1 (XMP) is kept.
+bool CExifCopier::BuildMerged(const std::uint8_t* app1, std::size_t app1Size, const ByteVector& dest,
+                              ByteVector& output) {
+  if (app1Size < 2 || BigEndian16(app1) != app1Size) return Fail("the APP1 data is not one whole segment");
+  // A bitmap saved under any name must never get a JPEG header glued on.
+  if (!StartsAsJpeg(dest)) return Fail("the destination is not a JPEG");
+
+  const App1Search existing = FindFirstApp1(dest);
+  std::size_t cutFrom = dest.size(), cutTo = dest.size();
+  if (existing.length > 0 && HasExifIdentifier(&dest[existing.lengthField], std::size_t(existing.length))) {
+    cutFrom = existing.lengthField - 2;  // its marker
+    cutTo = existing.lengthField + std::size_t(existing.length);
+  }
+  m_pDestRest = dest.data() + 2;
+
+  output.clear();
+  output.reserve(4 + app1Size + dest.size());
+  output.insert(output.end(), {kMarkerPrefix, kStartOfImage, kMarkerPrefix, kApp1});
+  output.insert(output.end(), app1, app1 + app1Size);
+  output.insert(output.end(), dest.begin() + 2, dest.begin() + long(cutFrom));
+  output.insert(output.end(), dest.begin() + long(cutTo), dest.end());
+  return true;
+}
+
 bool CExifCopier::MergeApp1(const char* sourcePath, const char* app1Path, const char* destinationPath) {
-  (void)OrOpenFile(sourcePath);  // the block has already been taken from the source
-  const char* destination = destinationPath ? destinationPath : "";
-  const int destApp1 = LoadApp1(destination);
-  const std::size_t destApp1Offset = m_pApp1 ? std::size_t(m_pApp1 - m_pFileData.data()) : 0;
-  const bool destHasExif = destApp1 > 0 && HasExifIdentifier(m_pApp1, destApp1);
+  (void)sourcePath;  // the block was taken from the source before the encoder ran
   m_lastFailure.clear();
   m_pDestRest = nullptr;
-
+  const std::string destination = destinationPath ? destinationPath : "";
   IoResult read = ReadWholeFile(app1Path ? app1Path : "", m_pApp1Data, kMaxFileBytes);
   if (!read) return Fail("APP1 file: " + read.reason());
-  const std::size_t a = m_pApp1Data.size();
-  if (a < 2 || BigEndian16(m_pApp1Data.data()) != a) return Fail("APP1 file is not one whole segment");
-
   read = ReadWholeFile(destination, m_pDestData, kMaxFileBytes);
   if (!read) return Fail("destination: " + read.reason());
-  // A bitmap saved under any name must never get a JPEG header glued on.
-  if (!StartsAsJpeg(m_pDestData)) return Fail("destination is not a JPEG");
 
-  // The kept part of the destination: everything behind its start of image,
-  // minus an EXIF segment it already carries (it is replaced, not doubled).
-  const std::uint8_t* dest = m_pDestData.data();
-  const std::size_t l = m_pDestData.size();
-  std::size_t cutFrom = l, cutTo = l;
-  if (destHasExif && m_exif.IsExifFile(destination)) {
-    cutFrom = destApp1Offset - 2;  // its marker
-    cutTo = destApp1Offset + std::size_t(destApp1);
-  }
-  m_pDestRest = dest + 2;
-
-  std::vector<std::uint8_t> output;
-  output.reserve(4 + a + l);
-  output.insert(output.end(), {kMarkerPrefix, kStartOfImage, kMarkerPrefix, kApp1});
-  output.insert(output.end(), m_pApp1Data.begin(), m_pApp1Data.end());
-  output.insert(output.end(), m_pDestRest, dest + std::min(cutFrom, l));
-  output.insert(output.end(), dest + std::min(cutTo, l), dest + l);
-
+  ByteVector output;
+  if (!BuildMerged(m_pApp1Data.data(), m_pApp1Data.size(), m_pDestData, output)) return false;
   IoResult written = WriteWholeFile(destination, output.data(), output.size());
   return written ? true : Fail("destination: " + written.reason());
+}
+
+bool CExifCopier::MergeLoadedApp1(ByteVector& jpeg) {
+  m_lastFailure.clear();
+  if (!m_pApp1 || m_nApp1Length <= 0) return Fail("no APP1 segment loaded");
+  ByteVector output;
+  if (!BuildMerged(m_pApp1, std::size_t(m_nApp1Length), jpeg, output)) return false;
+  jpeg.swap(output);
+  m_pDestRest = nullptr;  // pointed into the bytes just replaced
+  return true;
 }
 
 CString FormatExifDateTime(const std::tm& t) {
@@ -144,21 +168,34 @@ CString FormatExifDateTime(const std::tm& t) {
                             t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-bool CExifCopier::StampDateTime(const char* tagName, const char* path) {
+CString ExifDateTimeNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return PatchAsciiTag(path, tagName, FormatExifDateTime(local));
+  return FormatExifDateTime(local);
+}
+
+bool CExifCopier::StampDateTime(const char* tagName, const char* path) {
+  return PatchAsciiTag(path, tagName, ExifDateTimeNow());
 }
 
 bool CExifCopier::PatchAsciiTag(const char* path, const char* tagName, const char* text) {
   m_lastFailure.clear();
   const std::string file = OrOpenFile(path);
-  std::vector<std::uint8_t> bytes;
+  ByteVector bytes;
   IoResult read = ReadWholeFile(file, bytes, kMaxFileBytes);
   if (!read) return Fail(read.reason());
+  const ByteVector original = bytes;
+  if (!PatchAsciiTagInBytes(file.c_str(), bytes, tagName, text)) return false;
+  if (bytes == original) return true;
+  IoResult written = WriteWholeFile(file, bytes.data(), bytes.size());
+  return written ? true : Fail(written.reason());
+}
 
-  m_exif.ReadExif(file.c_str());
+bool CExifCopier::PatchAsciiTagInBytes(const char* path, ByteVector& bytes, const char* tagName,
+                                       const char* text) {
+  m_lastFailure.clear();
+  m_exif.ReadExifFromBytes(OrOpenFile(path), bytes.data(), bytes.size());
   if (std::strcmp(tagName ? tagName : "", "DateTime") != 0 || m_exif.m_nDateTimeEntryPos < 0) return true;
 
   // The entry lies within the reader's first 20480 bytes, so inside m_head.
@@ -186,7 +223,5 @@ bool CExifCopier::PatchAsciiTag(const char* path, const char* tagName, const cha
   const std::size_t textLength = std::strlen(text ? text : "");
   for (int64_t j = 0; j < int64_t(count) && start + j < end; ++j)
     bytes[std::size_t(start + j)] = std::size_t(j) < textLength ? std::uint8_t(text[j]) : 0;
-
-  IoResult written = WriteWholeFile(file, bytes.data(), bytes.size());
-  return written ? true : Fail(written.reason());
+  return true;
 }

@@ -18,6 +18,7 @@
 
 #include "exif/exif_reader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -60,6 +61,14 @@ class CExifCopier {
   // TIFF file, outside the file) are never touched.
   bool PatchAsciiTag(const char* path, const char* tagName, const char* text);
 
+  // The same merge and patch on a file already in memory, for a save that
+  // writes its destination once. MergeLoadedApp1 merges the segment found by
+  // the last LoadApp1 into jpeg (unchanged on failure); PatchAsciiTagInBytes
+  // patches bytes that stand for the file named path.
+  bool MergeLoadedApp1(std::vector<std::uint8_t>& jpeg);
+  bool PatchAsciiTagInBytes(const char* path, std::vector<std::uint8_t>& bytes, const char* tagName,
+                            const char* text);
+
   // Why the last operation failed, for logs and tests; empty after success.
   const std::string& LastFailure() const { return m_lastFailure; }
 
@@ -74,7 +83,8 @@ class CExifCopier {
 
  private:
   bool Fail(std::string reason);
-  int NoApp1(std::string reason);
+  bool BuildMerged(const std::uint8_t* app1, std::size_t app1Size, const std::vector<std::uint8_t>& dest,
+                   std::vector<std::uint8_t>& output);
 
   std::string m_lastFailure;
 };
@@ -82,3 +92,6 @@ class CExifCopier {
 // The EXIF form of a local time: "%d:%02d:%02d %02d:%02d:%02d" from year,
 // month 1-12, day, hour, minute, second (19 characters for years 1000-9999).
 CString FormatExifDateTime(const std::tm& localTime);
+
+// The local time now in that form.
+CString ExifDateTimeNow();

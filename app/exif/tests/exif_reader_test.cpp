@@ -80,6 +80,18 @@ TEST(ExifReader, EveryFixtureMatchesExiftool) {
     }
     EXPECT_EQ(r->m_nTiffBase, r->m_nIdentPos + 6);
     EXPECT_EQ(r->m_nFileSize, static_cast<int32_t>(ReadBytes(path).size()));
+
+    // The same bytes from memory give the same record.
+    const Bytes bytes = ReadBytes(path);
+    Reader m;
+    ASSERT_TRUE(m->ReadExifFromBytes(path.c_str(), bytes.data(), bytes.size()));
+    EXPECT_EQ(m->m_csMake, r->m_csMake);
+    EXPECT_EQ(m->m_csModel, r->m_csModel);
+    EXPECT_EQ(m->m_csDateTime, r->m_csDateTime);
+    EXPECT_EQ(m->m_nDateTimeEntryPos, r->m_nDateTimeEntryPos);
+    EXPECT_EQ(m->m_fExposureTime, r->m_fExposureTime);
+    EXPECT_EQ(m->m_nBytesRead, r->m_nBytesRead);
+    EXPECT_EQ(m->m_nFileSize, r->m_nFileSize);
   }
 }
 

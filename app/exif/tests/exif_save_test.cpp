@@ -279,25 +279,27 @@ TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
   struct Case {
     const char* what;
     std::string destination;
-    bool encoderFails;
-    bool hostileTempFolder;
+    FileFaultPlan plan;
   };
+  // The encoder's output fits, the merged file does not: only the landing fails.
+  ASSERT_TRUE(Save("", m_dir.File("plain.jpg")));
+  FileFaultPlan encoderFails, diskFull, renameFails, landingFails;
+  encoderFails.failOpen = true;
+  diskFull.diskFullAfterBytes = 1000;
+  renameFails.failRename = true;
+  landingFails.diskFullAfterBytes = ReadBytes(m_dir.File("plain.jpg")).size();
   const Case cases[] = {
-      {"the encoder cannot write", source, true, false},
-      {"the private temporary folder is refused", source, false, true},
-      {"the destination folder does not exist", m_dir.File("none/out.jpg"), false, false},
+      {"the temporary file cannot be created", source, encoderFails},
+      {"the disk fills up", source, diskFull},
+      {"the final rename fails", source, renameFails},
+      {"the merged file does not fit", source, landingFails},
+      {"the destination folder does not exist", m_dir.File("none/out.jpg"), FileFaultPlan()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_bProcessed = true;
     m_ui.events.clear();
-    const std::string fixedFolder = m_temp + "/lumisan-" + std::to_string(::geteuid());
-    if (c.hostileTempFolder) {
-      // A folder by the fixed name that is not ours to use: a symlink.
-      ASSERT_EQ(::symlink(m_dir.Path().c_str(), fixedFolder.c_str()), 0);
-    }
-    FileFaultPlan plan;
-    plan.failOpen = c.encoderFails;
+    FileFaultPlan plan = c.plan;
     std::string failure;
     {
       CFileFaultScope faults(plan);
@@ -308,11 +310,21 @@ TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
     EXPECT_EQ(m_ui.Messages(), std::vector<std::string>{"Write Error"});
     EXPECT_EQ(ReadBytes(source), original);
     EXPECT_TRUE(Leftovers(m_dir.Path()).empty());
-    if (c.hostileTempFolder) {
-      EXPECT_FALSE(std::filesystem::exists(m_dir.File("_cpexif.tmp")));
-      ::unlink(fixedFolder.c_str());
-    }
   }
+}
+
+TEST_F(SaveWithExifTest, AFolderByTheFixedNameThatIsNotOursIsLeftAlone) {
+  const std::string source = Copy("iphone-4s.jpg", "src.jpg");
+  // Someone else's symlink where the private folder would be.
+  const std::string elsewhere = m_dir.File("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0777), 0);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (m_temp + "/lumisan-" + std::to_string(::geteuid())).c_str()), 0);
+
+  std::string failure;
+  ASSERT_TRUE(Save(source, m_dir.File("out.jpg"), &failure)) << failure;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  // The block still travels, from memory.
+  EXPECT_EQ(TrimNewline(Exiftool({"-s3", "-Model", m_dir.File("out.jpg")})), "iPhone 4S");
 }
 
 }  // namespace
