@@ -132,7 +132,7 @@ TEST_F(ShellTest, OpenRunUndoAndSaveWithBackup) {
 
 TEST_F(ShellTest, FitAndActualSize) {
   CMainFrame* frame = Start({QString::fromStdString(photo)});
-  frame->resize(500, 400);
+  frame->resize(420, 320);  // a client area smaller than the 400 x 300 picture
   QTest::qWait(20);
   Trigger(frame, ID_ACTUAL_SIZE);
   EXPECT_EQ(g_dScale, 1.0);
