@@ -28,8 +28,9 @@ class SABREL_API CObjSpline {
   // i with bounds[i-1] <= v < bounds[i] in the sorted bounds[0..count-1];
   // 0 before the first bound, at or after the last one, or if count < 2.
   int DefineStep(int v, int* bounds, int count);
-  // Direction of b seen from a in radians, y pointing up, in [-pi/2, 2pi)
-  // with the constants 1.570796, 3.141592 and 6.283184.
+  // Direction of b seen from a in radians, y pointing up: atan of the slope
+  // shifted by the constants 3.141592 (b to the left) or 6.283184 (right
+  // and below), and ±1.570796 straight up or down; 0 when a == b.
   double GetAngle(CPoint a, CPoint b);
   double GetTwoPointLength(CPoint a, CPoint b);
 

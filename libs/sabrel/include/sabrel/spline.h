@@ -21,7 +21,8 @@ class SABREL_API CSpline {
 
   // Catmull-Rom chain from P[1] to P[n-2] (n >= 3; P[0] and P[n-1] only
   // shape the tangents), 20 samples per segment. GetPointCount is the
-  // number of points GetAllPointPos writes, its final point included. The
+  // number of points GetAllPointPos writes, its final point included; with
+  // fewer than three points there is no chain (0, nothing written). The
   // size argument is not used.
   int GetPointCount(POINT* P, unsigned int n);
   void GetAllPointPos(POINT* P, unsigned int n, unsigned int size, POINT* out);
@@ -32,7 +33,8 @@ class SABREL_API CSpline {
   void GetDrawPoints_Seven(POINT* P, POINT* out, int count);
 
   // 1 + the draw points of the interpolating curve of P[0..n-1]: the number
-  // of points GetOutAllEarPoints (n = 9) or its _Seven form (n = 7) writes.
+  // of points GetOutAllEarPoints (n = 9) or its _Seven form (n = 7) writes;
+  // 0 for fewer than three points.
   int GetPointCountEar(POINT* P, unsigned int n);
   // Draw points of the ear curve and its final point.
   void GetOutAllEarPoints(POINT* P, POINT* out);
@@ -51,11 +53,13 @@ class SABREL_API CSpline {
   // src[1]; otherwise src[srcCount-count-1] up to src[srcCount-2].
   void GetOutFaceEarPoints(POINT* ref, POINT* dst, POINT* src, int srcCount, int count,
                            int dstIndex);
-  // Write m (>= 3) face boundary points resampled with the step
-  // (index - 2) / (m - 2) into dst from dstIndex: from src[index] towards
-  // src[2] when ref->x < 350, from src[srcCount-index-1] towards the end of
-  // the boundary otherwise. Samples that would fall outside the boundary are
-  // held at its first or last point.
+  // Write m face boundary points resampled with the step (index - 2) /
+  // (m - 2) in single precision into dst from dstIndex: from src[index]
+  // towards src[2] and one step beyond when ref->x < 350, from
+  // src[srcCount-index-1] towards the end of the boundary otherwise. Samples
+  // that would fall outside the boundary are held at its first or last
+  // point; m = 2 writes the two ends of the stretch (src[2] or
+  // src[srcCount-3] second), m < 1 nothing.
   void GetInFaceEarPoints(POINT* ref, POINT* dst, POINT* src, int srcCount, int index, int m,
                           int dstIndex);
 };
