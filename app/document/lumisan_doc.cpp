@@ -88,7 +88,9 @@ CommandState CLumisanDoc::QueryCommand(UINT id) const {
   switch (id) {
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
-      return {true, g_bProcessed, false};
+      // Only the open file's own picture is saved under its name: not a
+      // registration preview shown in its place.
+      return {true, g_bProcessed && m_view->LastLoadedPath() == g_csFilePath, false};
     default:
       return {};
   }

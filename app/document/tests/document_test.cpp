@@ -515,6 +515,8 @@ TEST_F(DocumentTest, RegistrationPreviewAndCancelRestoreTheFile) {
   Create();
   const CString photo = Photo();
   ASSERT_TRUE(doc->OnOpenDocument(photo));
+  Command(ID_RUN);
+  ASSERT_TRUE(Enabled(ID_FILE_SAVE));
   Command(ID_REGISTER_DEFECTS);
   EXPECT_EQ(host.registrationShown, 1);
   CRegistrationDialogLogic dialog(&*view);
@@ -530,6 +532,9 @@ TEST_F(DocumentTest, RegistrationPreviewAndCancelRestoreTheFile) {
   EXPECT_FALSE(view->IsBusy());
   EXPECT_FALSE(dialog.IsBusy());
   EXPECT_EQ(g_csFilePath, photo);
+  // The preview must never be saved over the photograph.
+  EXPECT_FALSE(Enabled(ID_FILE_SAVE));
+  EXPECT_FALSE(Enabled(ID_FILE_SAVE_AS));
 
   dialog.Cancel();
   EXPECT_EQ(g_pImage->GetWidth(), 400);  // the open file is back
