@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <utility>
 
@@ -22,12 +26,36 @@ constexpr char kTooManyDefectsNotice[] =
 
 // The luminance is a weighted mean with weights summing to less than one, so
 // it never exceeds the brightest channel: a pixel none of whose channels is
-// above the level cannot be a defect, and most dark-noise pixels are skipped
-// without the floating-point sum.
+// above the level cannot be a defect. Dark-noise pictures are almost all
+// such pixels, so runs of them are ruled out a chunk at a time before the
+// floating-point luminance is computed for the rest.
+constexpr int kChunk = 16;  // pixels: one cache line
+
 inline bool MayExceed(std::uint32_t pixel, int level) {
   const int brightest = std::max({static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
                                   static_cast<int>(pixel & 0xFF)});
   return brightest > level;
+}
+
+// False when no pixel of the kChunk pixels at row has a channel above level
+// (0..254).
+inline bool ChunkMayExceed(const std::uint32_t* row, int level) {
+#if defined(__SSE2__)
+  // Saturating subtraction leaves a non-zero byte exactly where a channel
+  // is above the level; bits 24-31 are not a channel and are masked off.
+  const __m128i threshold = _mm_set1_epi8(static_cast<char>(level));
+  const __m128i channels = _mm_set1_epi32(0x00FFFFFF);
+  __m128i above = _mm_setzero_si128();
+  for (int i = 0; i < kChunk; i += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    above = _mm_or_si128(above, _mm_subs_epu8(_mm_and_si128(pixels, channels), threshold));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0xFFFF;
+#else
+  for (int i = 0; i < kChunk; ++i)
+    if (MayExceed(row[i], level)) return true;
+  return false;
+#endif
 }
 
 // The model as it can be shown in a notice: control characters as '?'.
@@ -76,9 +104,10 @@ class CRotatedCopies {
   CString m_left;
 };
 
-void LoadIntoPicture(DefectContext& context, const CString& path) {
-  context.processor.Load(*g_pImage, path, 1.0f);
+bool LoadIntoPicture(DefectContext& context, const CString& path) {
+  const bool loaded = context.processor.Load(*g_pImage, path, 1.0f);
   if (context.scrollToOrigin) context.scrollToOrigin();
+  return loaded;
 }
 
 // Makes the map of one portrait orientation from a rotated copy. A rotation
@@ -116,9 +145,10 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   // file could not be written.
   DefectMap landscape = map;
 
-  // The rotated copies are decoded into the picture; the spare copy keeps the
-  // dark-noise picture meanwhile (a swap: the picture's old content is about
-  // to be replaced anyway).
+  // The rotated copies are decoded into the picture while the spare copy
+  // keeps the dark-noise picture. Swaps instead of copies: the picture's
+  // content is replaced by the next load anyway, and the spare copy's is not
+  // used after the registration.
   std::swap(context.spare, *g_pImage);
   {
     CRotatedCopies copies(name);
@@ -126,7 +156,7 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
       if (!RegisterRotatedMap(context, path, name, orientation, copies, landscape.level, width, height))
         missing.push_back(MapFilePath(name, orientation));
   }
-  *g_pImage = context.spare;
+  std::swap(context.spare, *g_pImage);
   map = std::move(landscape);
   map.width = width;
   map.height = height;
@@ -142,14 +172,21 @@ bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& pos
                  std::vector<std::uint32_t>& values, std::int32_t* count) {
   const int width = image.GetWidth();
   const int height = image.GetHeight();
+  // No luminance is above 255; every one is above a negative level.
+  if (level >= 255) return true;
+  const bool prefilter = level >= 0;
   for (int r = 0; r < height; ++r) {
     const std::uint32_t* row = image.Row(r);
-    for (int c = 0; c < width; ++c) {
-      const std::uint32_t pixel = row[c];
-      if (!MayExceed(pixel, level) || CDib32::LuminanceOf(pixel) <= level) continue;
-      if (++*count > kMaxDefects) return false;
-      positions.push_back(PackPosition(c, height, r));
-      values.push_back(pixel);
+    for (int start = 0; start < width; start += kChunk) {
+      const int end = std::min(start + kChunk, width);
+      if (prefilter && end - start == kChunk && !ChunkMayExceed(row + start, level)) continue;
+      for (int c = start; c < end; ++c) {
+        const std::uint32_t pixel = row[c];
+        if (!MayExceed(pixel, level) || CDib32::LuminanceOf(pixel) <= level) continue;
+        if (++*count > kMaxDefects) return false;
+        positions.push_back(PackPosition(c, height, r));
+        values.push_back(pixel);
+      }
     }
   }
   return true;
@@ -190,8 +227,10 @@ void RegisterDefectMap(DefectContext& context, const CString& path, const CStrin
   ui.BeginWaitCursor();
   context.busy = 1;
   ui.ProcessPendingEvents();
-  context.undo = *g_pImage;
-  LoadIntoPicture(context, path);
+  // The undo copy takes the picture by a swap, as the load replaces it;
+  // should the load leave its target alone, the picture is put back.
+  std::swap(context.undo, *g_pImage);
+  if (!LoadIntoPicture(context, path)) *g_pImage = context.undo;
   if (DetectDefects(context, *g_pImage)) RegisterDetectedMaps(context, path, name);
   context.busy = 0;
   ui.EndWaitCursor();

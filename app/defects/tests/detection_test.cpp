@@ -7,6 +7,7 @@
 #include "image/jpeg_file.h"
 
 #include <filesystem>
+#include <random>
 #include <set>
 
 namespace {
@@ -26,6 +27,41 @@ TEST(DetectDefects, LevelIsExclusive) {
     EXPECT_TRUE(DetectDefects(bench.context, image));
     EXPECT_EQ(bench.map.positions.size(), row.defect ? 6u : 0u);
     EXPECT_EQ(bench.map.count, row.defect ? 6 : 0);
+  }
+}
+
+TEST(FindDefects, EqualsAPlainScanOfEveryPixel) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int width = 1 + static_cast<int>(random() % 70);
+    const int height = 1 + static_cast<int>(random() % 5);
+    const int level = static_cast<int>(random() % 270) - 5;
+    CDib32 image = Filled(width, height);
+    for (std::size_t i = 0; i < image.PixelCount(); ++i) {
+      // Mostly dark; now and then one bright channel, or a grey just around
+      // the level (where a luminance can first exceed it). Bits 24-31 are
+      // noise that must not count as a channel.
+      std::uint32_t pixel = random() & 0xFF070707u;
+      if (random() % 8 == 0) pixel |= (random() & 0xFFu) << (8 * (random() % 3));
+      if (random() % 40 == 0) {
+        const int grey = std::clamp(level + static_cast<int>(random() % 4) - 1, 0, 255);
+        pixel = Rgb(grey, grey, grey);
+      }
+      image.Bits()[i] = pixel;
+    }
+    std::vector<std::uint32_t> expectedPositions, expectedValues;
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c)
+        if (static_cast<double>(image.GetLuminance(c, r)) > level) {
+          expectedPositions.push_back(PackPosition(c, height, r));
+          expectedValues.push_back(image.GetPixel(c, r));
+        }
+    std::vector<std::uint32_t> positions, values;
+    std::int32_t count = 0;
+    ASSERT_TRUE(FindDefects(image, level, positions, values, &count));
+    ASSERT_EQ(positions, expectedPositions) << "trial " << trial << " level " << level << " width " << width;
+    ASSERT_EQ(values, expectedValues) << "trial " << trial;
+    ASSERT_EQ(count, static_cast<std::int32_t>(positions.size()));
   }
 }
 
