@@ -124,6 +124,36 @@ std::map<std::string, Routine> Routines() {
     CObjSpline().GetOutBndGatheringFace(P.data(), n, out.data(), static_cast<int>(out.size()));
     return Flat(out);
   };
+  // Inner boundaries: the control points first, then the counts.
+  r["face_inner"] = [=](const Ints& in) {
+    // 2n coordinates and 10n - 10 counts: 12n - 10 values.
+    const int n = static_cast<int>((in.size() + 10) / 12);
+    Points P = ToPoints(in, 0, n);
+    std::vector<int> counts(in.begin() + 2 * n, in.end());
+    int size = 0;
+    for (int c : counts) size += c > 0 ? c : 0;
+    Points out(size);
+    CObjSpline().GetInBndGatheringFace(P.data(), n, out.data(), size, counts.data());
+    return Flat(out);
+  };
+  r["userface_inner"] = [=](const Ints& in) {
+    Points P = ToPoints(in, 0, 7);
+    std::vector<int> counts(in.begin() + 14, in.end());
+    int size = 0;
+    for (int c : counts) size += c > 0 ? c : 0;
+    Points out(size);
+    CUserSpline().GetInBndGatheringUserFace(P.data(), out.data(), size, counts.data());
+    return Flat(out);
+  };
+  r["ear9_inner"] = [=](const Ints& in) {
+    Points P = ToPoints(in, 0, 9);
+    std::vector<int> counts(in.begin() + 18, in.end());
+    int size = 1;
+    for (int c : counts) size += c > 0 ? c : 0;
+    Points out(size);
+    CSpline().GetInAllEarPoints(P.data(), out.data(), size, counts.data());
+    return Flat(out);
+  };
   r["chain"] = [=](const Ints& in) {
     Points P = all(in);
     const unsigned n = static_cast<unsigned>(P.size());

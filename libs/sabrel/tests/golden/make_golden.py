@@ -217,9 +217,15 @@ def main():
         emit('ear9_outer', flat(P9), flat(draw(ear) + [ear[-1]]), hashed=True)
         ear7 = interpolating(P7)
         emit('ear7_outer', flat(P7), flat(draw(ear7) + [ear7[-1]]), hashed=True)
+        counts = [rng.randint(-1, 5) for _ in range(10 * n - 10)]
+        emit('face_inner', flat(Pn) + counts, flat(draw(interpolating(Pn), counts)), hashed=True)
+        counts = [rng.randint(-1, 5) for _ in range(80)]
+        emit('ear9_inner', flat(P9) + counts, flat(draw(ear, counts) + [ear[-1]]), hashed=True)
         uf = bspline(P7, 3, 101)
         emit('userface_counts', flat(P7), interval_counts(uf))
         emit('userface_outer', flat(P7), flat(draw(uf)), hashed=True)
+        counts = [rng.randint(-1, 5) for _ in range(100)]
+        emit('userface_inner', flat(P7) + counts, flat(draw(uf, counts)), hashed=True)
         for name, (per, _, size) in HALVES.items():
             P = random_points(rng, 2 * per, spread)
             hs = halves(name, P)
