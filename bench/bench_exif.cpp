@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,17 +22,23 @@ namespace {
 
 std::string Fixture(const char* name) { return std::string(LUMISAN_FIXTURES_DIR) + "/" + name; }
 
-// A private scratch folder for the whole run; also the temporary folder.
-const std::string& Scratch() {
-  static const std::string folder = [] {
+// A private scratch folder for the whole run, also its temporary folder.
+// A plain array: it outlives the exit handler that removes the folder.
+char g_scratch[4096];
+
+std::string Scratch() {
+  static const bool made = [] {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/bench_exif.XXXXXX";
-    if (!::mkdtemp(pattern.data())) std::abort();
-    ::setenv("TMPDIR", pattern.c_str(), 1);
+    if (pattern.size() >= sizeof g_scratch) std::abort();
+    std::strcpy(g_scratch, pattern.c_str());
+    if (!::mkdtemp(g_scratch)) std::abort();
+    ::setenv("TMPDIR", g_scratch, 1);
     ::unsetenv("XDG_RUNTIME_DIR");
-    std::atexit([] { std::filesystem::remove_all(Scratch()); });
-    return pattern;
+    std::atexit([] { std::filesystem::remove_all(g_scratch); });
+    return true;
   }();
-  return folder;
+  (void)made;
+  return g_scratch;
 }
 
 void BM_ReadExif(benchmark::State& state) {

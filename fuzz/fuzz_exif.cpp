@@ -17,14 +17,17 @@
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/fuzz_exif.XXXXXX";
-    if (!::mkdtemp(pattern)) ::abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return std::string(pattern);
+// A plain array: it outlives the exit handler that removes the folder.
+char g_folder[] = "/tmp/fuzz_exif.XXXXXX";
+
+std::string Folder() {
+  static const bool made = [] {
+    if (!::mkdtemp(g_folder)) ::abort();
+    std::atexit([] { std::filesystem::remove_all(g_folder); });
+    return true;
   }();
-  return folder;
+  (void)made;
+  return g_folder;
 }
 
 void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
