@@ -44,6 +44,8 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   // Runs a command by its id, as a menu, toolbar button or accelerator does.
   void RunCommand(UINT id);
   void UpdateActions();
+  // Prints what the view draws, from the picture's origin, fitted to the page.
+  void PrintOn(QPrinter* printer);
 
   // Writes the view's settings and the placement; every normal way out of the
   // program comes through here.
@@ -113,7 +115,6 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void OnHomePage();
   void OnAbout();
   void Print(bool preview);
-  void PrintOn(QPrinter* printer);
   void OnMethodBoxActivated(int index);
   void OnMethodBoxEdited(const QString& text);
   void RestoreWindowPlacement();

@@ -83,10 +83,14 @@ void CLumisanViewWidget::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CLumisanViewWidget::dropEvent(QDropEvent* event) {
+  if (DropFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+bool CLumisanViewWidget::DropFiles(const QMimeData* data) {
   QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
+  for (const QUrl& url : data->urls())
     if (url.isLocalFile()) paths << url.toLocalFile();
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
+  if (paths.isEmpty()) return false;
   emit FilesDropped(paths);
+  return true;
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 
 class CLumisanView;
+class QMimeData;
 
 class CLumisanViewWidget : public QAbstractScrollArea {
   Q_OBJECT
@@ -24,6 +25,8 @@ class CLumisanViewWidget : public QAbstractScrollArea {
   // What the view draws on a client area of the given size at the current
   // scroll position: the screen's paint and printing both use it.
   QImage Render(QSize size) const;
+  // Opens the local files of dropped data, in order; false when it holds none.
+  bool DropFiles(const QMimeData* data);
 
  signals:
   void FilesDropped(const QStringList& paths);

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,7 +48,9 @@ std::string ReadBytes(const std::string& path) {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+    // Qt fixes the settings folder once per process (main() points it into a
+    // temporary folder), so each test starts from an empty profile instead.
+    QSettings("Orvanta", "Lumisan").clear();
     ::setenv("LUMISAN_HOME", folder.Path().c_str(), 1);
     g_csFilePath.Empty();
     g_dScale = 1.0;
@@ -295,6 +299,136 @@ TEST_F(ShellTest, HelpThatCannotBeOpenedSaysSo) {
   EXPECT_EQ(messages[0], QString::fromUtf8("オープンできません"));
 }
 
+TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  frame->activateWindow();
+  QTest::qWait(10);
+  QWidget* target = frame->ViewWidget();
+  QTest::keyClick(target, Qt::Key_Colon);
+  EXPECT_FALSE(frame->View()->FitWindow());
+  QTest::keyClick(target, Qt::Key_Slash);
+  EXPECT_TRUE(frame->View()->FitWindow());
+  QTest::keyClick(target, Qt::Key_Asterisk, Qt::KeypadModifier);
+  EXPECT_FALSE(frame->View()->FitWindow());
+  QTest::keyClick(target, Qt::Key_Slash, Qt::KeypadModifier);
+  EXPECT_TRUE(frame->View()->FitWindow());
+
+  Trigger(frame, ID_RUN);
+  QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(g_bModified);
+  Trigger(frame, ID_RUN);
+  QTest::keyClick(target, Qt::Key_Backspace, Qt::AltModifier);
+  EXPECT_FALSE(g_bModified);
+}
+
+TEST_F(ShellTest, ToolbarButtonsWithoutHandlerAreDisabled) {
+  CMainFrame* frame = Start();
+  const QList<QAction*> unused = frame->Actions(ID_TOOLBAR_UNUSED);
+  ASSERT_EQ(unused.size(), 4);
+  EXPECT_EQ(unused[0]->text(), QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ"));
+  for (QAction* a : unused) EXPECT_FALSE(a->isEnabled());
+  EXPECT_FALSE(frame->Actions(ID_TOOLBAR_UNUSED2).value(0)->isEnabled());
+  for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE}) EXPECT_FALSE(Enabled(frame, id)) << id;
+  EXPECT_TRUE(Enabled(frame, ID_SETUP));
+}
+
+TEST_F(ShellTest, DroppedFilesOpenAndJoinTheRecentList) {
+  CMainFrame* frame = Start();
+  const std::string second = folder.File("second.jpg");
+  fs::copy_file(std::string(LUMISAN_FIXTURES_DIR) + "/canon-s40.jpg", second);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo)),
+                QUrl::fromLocalFile(QString::fromStdString(second))});
+  EXPECT_TRUE(frame->ViewWidget()->DropFiles(&mime));
+  EXPECT_EQ(g_csFilePath.str(), second);
+  EXPECT_EQ(g_pImage->GetWidth(), 480);
+  QSettings settings("Orvanta", "Lumisan");
+  EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), second);
+  EXPECT_EQ(settings.value("Recent File List/File2").toString().toStdString(), photo);
+}
+
+TEST_F(ShellTest, PrintsWhatTheViewDraws) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string pdf = folder.File("print.pdf");
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  frame->PrintOn(&printer);
+  EXPECT_GT(fs::file_size(pdf), 10000u);  // the picture is in it
+}
+
+TEST_F(ShellTest, DarkFramePageTakesFileModelAndSize) {
+  CMainFrame* frame = Start();
+  CSetupPropertySheet sheet(&app->Profile(), frame);
+  DarkFrameChoice choice;
+  choice.file = CString(photo);
+  QTimer::singleShot(0, [&] {
+    auto* page = static_cast<CSetupPropertyPage4*>(sheet.CurrentPage());
+    EXPECT_EQ(page->FileBox()->currentText().toStdString(), photo);
+    EXPECT_EQ(page->findChild<QLabel*>("static1010")->text(), "0.0 sec.");
+    // A file that is no picture cannot be taken.
+    page->FileBox()->setEditText(QString::fromStdString(folder.File("none.jpg")));
+    sheet.accept();
+    EXPECT_TRUE(sheet.isVisible());
+    page->FileBox()->setEditText(QString::fromStdString(photo));
+    sheet.accept();
+  });
+  ASSERT_TRUE(sheet.RunDarkFrame(&choice));
+  EXPECT_EQ(messages, QStringList{QString::fromUtf8("ダークフレーム画像を指定してください")});
+  EXPECT_EQ(choice.model, "E4600");
+  EXPECT_EQ(choice.width, 400);
+  EXPECT_EQ(choice.height, 300);
+  QSettings settings("Orvanta", "Lumisan");
+  EXPECT_EQ(settings.value("DarkFrame/csDarkFrameFileArray 20").toString().toStdString(), photo);
+}
+
+TEST_F(ShellTest, ModelPageOffersTheRegisteredNames) {
+  CMainFrame* frame = Start();
+  CSetupPropertySheet sheet(&app->Profile(), frame);
+  CString name = "B-640x480";
+  QTimer::singleShot(0, [&] {
+    auto* page = static_cast<CSetupPropertyPage2*>(sheet.CurrentPage());
+    EXPECT_EQ(page->List()->currentText(), "B-640x480");
+    page->List()->setCurrentIndex(0);
+    sheet.accept();
+  });
+  ASSERT_TRUE(sheet.RunModelSelection({"A-400x300", "B-640x480"}, &name));
+  EXPECT_EQ(name, "A-400x300");
+}
+
+// Every window of the program renders; with LUMISAN_SCREENSHOTS set to a
+// folder, their pictures are kept there for comparing with the texts.
+TEST_F(ShellTest, EveryDialogRenders) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  const char* keep = std::getenv("LUMISAN_SCREENSHOTS");
+  auto shoot = [&](QWidget* w, const char* name) {
+    w->adjustSize();
+    const QImage image = w->grab().toImage();
+    EXPECT_GT(image.width(), 100) << name;
+    EXPECT_GT(image.height(), 50) << name;
+    if (keep) image.save(QString::fromUtf8(keep) + "/" + name + ".png");
+  };
+  shoot(frame, "main-window");
+  CAboutDialog about(frame);
+  shoot(&about, "about");
+  Trigger(frame, ID_REGISTER_DEFECTS);
+  shoot(frame->RegistrationDialog(), "registration");
+  frame->RegistrationDialog()->reject();
+  for (int kind = 0; kind < 3; ++kind) {
+    CSetupPropertySheet sheet(&app->Profile(), frame);
+    QTimer::singleShot(0, [&] {
+      shoot(&sheet, kind == 0 ? "settings" : kind == 1 ? "model-selection" : "dark-frame");
+      sheet.reject();
+    });
+    GeneralSettings general;
+    CString model;
+    DarkFrameChoice dark;
+    if (kind == 0) sheet.RunGeneral(&general);
+    if (kind == 1) sheet.RunModelSelection({"E4600-400x300"}, &model);
+    if (kind == 2) sheet.RunDarkFrame(&dark);
+  }
+}
+
 TEST(StaticLink, TurnsPurpleOnlyWhenOpened) {
   CStaticLink link("https://example.invalid/");
   int opened = 0;
@@ -334,6 +468,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0) return RUN_ALL_TESTS();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  // The settings of the tests never touch the user's own.
+  CTempFolder config;
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  return result;
 }
