@@ -71,6 +71,10 @@ CString UnsafeModelNotice(const CString& model) {
          "」にはファイル名に使えない文字（/ \\ .. や制御文字）が含まれているため、登録できません。\r\n処理を中止します。\r\n";
 }
 
+CString UnreadableDarkNoiseNotice(const CString& path) {
+  return "ダークノイズ画像を読み込めませんでした。\r\n" + path + "\r\n処理を中止します。\r\n";
+}
+
 CString RegisteredNotice(const CString& name) {
   return name + "\r\nの欠落画素を登録しました。" +
          "\r\n「常時輝点のマーク表示」で欠落画素が赤い○でマークアップされます。\r\n" +
@@ -231,7 +235,14 @@ void RegisterDefectMap(DefectContext& context, const CString& path, const CStrin
   // should the load leave its target alone, the picture is put back.
   std::swap(context.undo, *g_pImage);
   if (!LoadIntoPicture(context, path)) *g_pImage = context.undo;
-  if (DetectDefects(context, *g_pImage)) RegisterDetectedMaps(context, path, name);
+  if (g_pImage->PixelCount() == 0) {
+    // An undecodable file would otherwise be registered as a camera without
+    // defects.
+    *g_pImage = context.undo;
+    ui.ShowMessage(UnreadableDarkNoiseNotice(path));
+  } else if (DetectDefects(context, *g_pImage)) {
+    RegisterDetectedMaps(context, path, name);
+  }
   context.busy = 0;
   ui.EndWaitCursor();
 }

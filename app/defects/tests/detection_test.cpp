@@ -277,6 +277,21 @@ TEST(RegisterDefectMap, TooManyDefectsWritesNothing) {
   EXPECT_TRUE(bench.settings.m_csCCDModelSize.IsEmpty());
 }
 
+TEST(RegisterDefectMap, UndecodableFileWritesNothing) {
+  DefectTestBench bench;
+  const std::string path = bench.files.File("broken.jpg");
+  WriteFileBytes(path, {0xFF, 0xD8, 0xFF, 0xE0, 0x00});
+  bench.picture = Filled(2, 2, Rgb(9, 9, 9));
+  RegisterDefectMap(bench.context, path.c_str(), "M", kWidth, kHeight, 10);
+  EXPECT_TRUE(FolderListing(bench.home.Path()).empty());
+  const auto messages = bench.ui.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(path), std::string::npos);
+  EXPECT_EQ(bench.picture.GetPixel(1, 1), Rgb(9, 9, 9));
+  EXPECT_TRUE(bench.settings.m_csCCDModelSize.IsEmpty());
+  EXPECT_EQ(bench.busy, 0);
+}
+
 TEST(RegisterDefectMap, MapsThatCannotBeWrittenAreReportedNotCelebrated) {
   DefectTestBench bench;
   const std::string path = WriteDarkNoiseJpeg(bench, "M");
