@@ -184,4 +184,61 @@ TEST(MarkerProtocol, PaintColours) {
   }
 }
 
+// Calls a host may get wrong leave the marker and the window intact.
+TEST(MarkerProtocol, HostMistakesAreHarmless) {
+  {
+    // Used before Create: no window to draw on or repaint.
+    CUserMouth mouth;
+    mouth.m_nSelect = 2;
+    mouth.OnMouseMove(0, CPoint(10, 10));
+    mouth.OnLButtonUp(0, CPoint(10, 10));
+    EXPECT_EQ(mouth.m_nSelect, -1);
+    CUserTrueOrFalse check;
+    check.Draw(1);
+  }
+  {
+    // A selection outside the slot table moves nothing.
+    Host host;
+    CUserFace face;
+    face.Create(&host.wnd, 0);
+    face.m_nSelect = 20;
+    face.OnMouseMove(0, CPoint(300, 300));
+    EXPECT_EQ(face.m_ptCurrent[0], CPoint(162, 376));
+    EXPECT_EQ(host.wnd.OpenDCs(), 0);
+    CUserNose nose;
+    nose.Create(&host.wnd, 0);
+    nose.m_nSelect = -7;
+    nose.RemakePoint(CPoint(1, 1));
+    EXPECT_EQ(nose.m_ptCurrent[3], CPoint(306, 511));
+  }
+  {
+    // No face record at all.
+    Host host;
+    CUserRightEar ear;
+    ear.Create(&host.wnd);
+    ear.FitWithFaceLine(nullptr);
+    ear.FitLastPointWithFaceLine(nullptr);
+    EXPECT_EQ(ear.m_ptPoint[0], CPoint(538, 426));
+  }
+}
+
+// Where the nose formulas would divide by zero, they return a defined point.
+TEST(MarkerProtocol, DegenerateNoseGeometry) {
+  CUserNose nose;
+  // A horizontal line has no single x at a height: b.x.
+  EXPECT_EQ(nose.GetPointOnLine(CPoint(0, 5), CPoint(10, 5), 7), 10);
+
+  // The levelling compares the bottom's drop with the start bottom's
+  // distance from (C4.x, C0.y); when that distance is 0 the row stays as
+  // rebuilt instead of going to an undefined height.
+  Host host;
+  nose.Create(&host.wnd, 0);
+  const CPoint keys[4] = {{300, 490}, {350, 505}, {400, 490}, {350, 466}};
+  std::copy(std::begin(keys), std::end(keys), nose.m_ptStartKey);
+  std::copy(std::begin(keys), std::end(keys), nose.m_ptKey);
+  nose.m_ptStart[4] = CPoint(350, 425);  // exactly at (C4.x, C0.y)
+  nose.CalculateBoundaryMarks(0);
+  for (int i = 3; i <= 6; ++i) EXPECT_EQ(nose.m_ptCurrent[i].y, 513) << i;
+}
+
 }  // namespace
