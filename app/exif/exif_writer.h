@@ -3,9 +3,9 @@
 // Keep in step with exif_reader.h: the writer finds the DateTime entry
 // through the reader's record and its byte order.
 //
-// The block travels through a small file: the APP1 segment without its two
-// marker bytes (the 16-bit big-endian length field, "Exif\0\0", the TIFF
-// structure), exactly as it stood in the camera file. The merged file is
+// The APP1 file (WriteApp1, MergeApp1) holds the APP1 segment without its
+// two marker bytes: the 16-bit big-endian length field, "Exif\0\0" and the
+// TIFF structure, exactly as they stood in the camera file. The merged file is
 // FF D8, FF E1, that segment, and then the destination's own bytes from its
 // offset 2 on, so the APP1 segment comes first and the encoder's JFIF APP0
 // follows it.

@@ -272,6 +272,32 @@ TEST_F(SaveWithExifTest, WithoutABlockTheCodecOutputStandsAlone) {
   EXPECT_FALSE(std::filesystem::exists(m_temp + "/lumisan-" + std::to_string(::geteuid()) + "/_cpexif.tmp"));
 }
 
+// A long segment in front of the block: the quick test still finds it
+// within 2048 bytes and the block travels, though the reader's 200-byte
+// window cannot read the source itself; beyond 2048 bytes nothing travels.
+TEST_F(SaveWithExifTest, TheBlockTravelsFromWhereTheQuickTestFindsIt) {
+  const Bytes canon = ReadBytes(FixturePath("canon-s40.jpg"));
+  for (int padding : {600, 3000}) {
+    SCOPED_TRACE(padding);
+    const int length = padding + 2;
+    Bytes source{0xFF, 0xD8, 0xFF, 0xED, uint8_t(length >> 8), uint8_t(length)};  // APP13
+    source.resize(source.size() + size_t(padding), 0x20);
+    source.insert(source.end(), canon.begin() + 2, canon.end());
+    const std::string path = m_dir.File("padded.jpg");
+    WriteBytes(path, source);
+    auto info = std::make_unique<CExifInfo>();
+    ASSERT_FALSE(info->ReadExif(path.c_str()));
+
+    ASSERT_TRUE(Save(path, m_dir.File("out.jpg")));
+    const std::string tags = Exiftool({"-s3", "-Make", "-DateTimeOriginal", m_dir.File("out.jpg")});
+    EXPECT_EQ(TrimNewline(tags), padding < 2048 ? "Canon\n2003:12:14 12:01:44" : "");
+    if (padding < 2048) {
+      ASSERT_TRUE(info->ReadExif(m_dir.File("out.jpg").c_str()));
+      EXPECT_NE(info->m_csDateTime, "2003:12:14 12:01:44");  // stamped
+    }
+  }
+}
+
 TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
   const std::string source = Copy("canon-s40.jpg", "src.jpg");
   const Bytes original = ReadBytes(source);
