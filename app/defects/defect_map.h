@@ -83,8 +83,9 @@ enum class MapLoadResult {
 MapLoadResult LoadDefectMap(DefectMap& map, const CString& name, int orientation);
 
 // The registered names in the program's folder, each once: the names of the
-// files ending in ".ccd" without that suffix, in the folder's enumeration
-// order. Names that could not be loaded (unsafe ones) are left out.
+// regular files ending in ".ccd" without that suffix, in the folder's
+// enumeration order. Names no map could be loaded under (empty or unsafe
+// ones) are left out.
 std::vector<CString> ListRegisteredModels();
 
 // Portrait (height greater than width): kPortraitRight when portraitRight,
