@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -317,13 +318,21 @@ BENCHMARK(BM_PeakMemory)->Apply(BothFiles)->Iterations(1);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // With --benchmark_repetitions the median of the repetitions counts.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+      if (run.run_type == Run::RT_Iteration && !m_medians.count(key))
+        m_times[key] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        m_medians.insert(key);
+        m_times[key] = run.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
-    std::printf("\nSame-run ratios (goal in brackets):\n");
+    std::printf("\nSame-run ratios of real time (goal in brackets):\n");
     for (int which = 0; which < 2; ++which) {
       const struct { const char* what; const char* a; const char* b; double goal; } rows[] = {
           {"Load / raw decode", "BM_Load", "BM_RawDecode", 1.15},
@@ -334,8 +343,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
           {"OpenCV median / memcpy", "BM_OpenCvMedian", "BM_Memcpy", 0},
       };
       for (const auto& row : rows) {
-        const auto a = m_times.find(std::string(row.a) + "/" + std::to_string(which) + "/real_time");
-        const auto b = m_times.find(std::string(row.b) + "/" + std::to_string(which) + "/real_time");
+        const auto a = m_times.find(std::string(row.a) + "/" + std::to_string(which));
+        const auto b = m_times.find(std::string(row.b) + "/" + std::to_string(which));
         if (a == m_times.end() || b == m_times.end()) continue;
         std::printf("  %-14s %-32s %6.2f", NameOf(which), row.what, a->second / b->second);
         if (row.goal > 0) std::printf("  [<= %.2f]", row.goal);
@@ -346,6 +355,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> m_times;
+  std::set<std::string> m_medians;
 };
 
 }  // namespace
