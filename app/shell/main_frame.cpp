@@ -250,9 +250,20 @@ void CMainFrame::RebuildRecentMenu() {
   for (int i = 0; i < files.size(); ++i) {
     const QString path = files[i];
     QAction* action = m_recentMenu->addAction(QString("&%1 %2").arg(i + 1, 0, 16).arg(path));
-    connect(action, &QAction::triggered, this, [this, path] { OpenDocumentFile(path); });
+    connect(action, &QAction::triggered, this, [this, path] {
+      // The framework drops an entry that can no longer be opened.
+      if (!OpenDocumentFile(path)) {
+        m_recentFiles->Remove(path);
+        ScheduleRecentMenuRebuild();
+      }
+    });
   }
   m_recentMenu->setEnabled(!files.isEmpty());
+}
+
+void CMainFrame::ScheduleRecentMenuRebuild() {
+  // Later, not now: the entry that asked may be the one being triggered.
+  QMetaObject::invokeMethod(this, [this] { RebuildRecentMenu(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -608,7 +619,7 @@ void CMainFrame::RefreshTitle() { setWindowTitle(ToQString(g_csTitle)); }
 
 void CMainFrame::AddToRecentFiles(const CString& path) {
   m_recentFiles->Add(ToQString(path));
-  RebuildRecentMenu();
+  ScheduleRecentMenuRebuild();
 }
 
 bool CMainFrame::AskSaveFileName(const CString& folder, const CString& name, CString* chosen) {

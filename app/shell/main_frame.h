@@ -89,6 +89,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QComboBox* MethodBox() const { return m_methodBox; }
   QProgressBar* Progress() const { return m_progress; }
   CRegistrationDialog* RegistrationDialog() const { return m_registration; }
+  QMenu* RecentMenu() const { return m_recentMenu; }
   // The menu or toolbar actions of a command.
   QList<QAction*> Actions(UINT id) const;
   QString StatusText() const { return m_statusText; }
@@ -107,6 +108,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void CreateMethodBar();
   void CreateStatusBar();
   void RebuildRecentMenu();
+  void ScheduleRecentMenuRebuild();
   CommandState FrameCommandState(UINT id) const;
   bool RunFrameCommand(UINT id);
 

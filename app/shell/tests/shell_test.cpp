@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
@@ -345,6 +346,26 @@ TEST_F(ShellTest, DroppedFilesOpenAndJoinTheRecentList) {
   QSettings settings("Orvanta", "Lumisan");
   EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), second);
   EXPECT_EQ(settings.value("Recent File List/File2").toString().toStdString(), photo);
+}
+
+TEST_F(ShellTest, RecentEntriesOpenAndVanishWhenTheFileIsGone) {
+  const std::string gone = folder.File("gone.jpg");
+  fs::copy_file(photo, gone);
+  CMainFrame* frame = Start({QString::fromStdString(gone)});
+  ASSERT_TRUE(frame->OpenDocumentFile(QString::fromStdString(photo)));
+  QCoreApplication::processEvents();
+  QList<QAction*> entries = frame->RecentMenu()->actions();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_TRUE(entries[1]->text().endsWith("gone.jpg"));
+  fs::remove(gone);
+  entries[1]->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].endsWith(QString::fromUtf8("を開けませんでした。\n")));
+  EXPECT_EQ(g_csFilePath.str(), photo);
+  ASSERT_EQ(frame->RecentMenu()->actions().size(), 1);
+  frame->RecentMenu()->actions()[0]->trigger();  // the file on screen: nothing happens
+  EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(ShellTest, PrintsWhatTheViewDraws) {
