@@ -4,6 +4,11 @@
 #include <cmath>
 #include <map>
 
+CGdiObject::~CGdiObject() = default;
+CPen::~CPen() = default;
+CBrush::~CBrush() = default;
+CRgn::~CRgn() = default;
+
 BOOL CGdiObject::DeleteObject() {
   bool was = m_created;
   m_created = false;

@@ -42,7 +42,8 @@ class PLATFORM_API CGdiObject {
   CGdiObject() = default;
   CGdiObject(const CGdiObject&) = delete;
   CGdiObject& operator=(const CGdiObject&) = delete;
-  virtual ~CGdiObject() = default;
+  // Defined out of line so the type information lives in this library only.
+  virtual ~CGdiObject();
 
   // Non-null while the object holds something (after a successful Create*).
   const void* GetSafeHandle() const { return m_created ? this : nullptr; }
@@ -56,6 +57,7 @@ class PLATFORM_API CPen : public CGdiObject {
  public:
   CPen() = default;
   CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  ~CPen() override;
   // Widths below 1 draw 1 pixel wide, as the graphics layer does.
   BOOL CreatePen(int style, int width, COLORREF color);
 
@@ -73,6 +75,7 @@ class PLATFORM_API CBrush : public CGdiObject {
  public:
   CBrush() = default;
   explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
+  ~CBrush() override;
   BOOL CreateSolidBrush(COLORREF color);
   // A brush that fills nothing (the stock NULL_BRUSH).
   BOOL CreateNullBrush();
@@ -95,6 +98,7 @@ class PLATFORM_API CRgn : public CGdiObject {
   };
 
   CRgn() = default;
+  ~CRgn() override;
 
   BOOL CreateRectRgn(int left, int top, int right, int bottom);
   BOOL CreateRectRgnIndirect(const RECT* r) { return CreateRectRgn(r->left, r->top, r->right, r->bottom); }
