@@ -32,7 +32,9 @@ class CExifInfo {
   // APP1 segment within their first 200 bytes, anything else gives true with
   // the record as reset. False for a missing, unreadable or empty file or a
   // block that cannot be read (the record then stays as reset, except that
-  // path and size are kept once the file was found to be non-empty).
+  // path and size are kept once the file was found to be non-empty). Texts
+  // are kept as stored, trailing blanks included, up to their first NUL or
+  // their count, whichever comes first.
   bool ReadExif(const char* path);
 
   // ReadExif on bytes already in memory: data (size bytes) stands for the
