@@ -99,8 +99,6 @@ class CLumisanView {
   const Settings& GetSettings() const { return m_settings; }
   DefectMap& Map() { return m_map; }
   const DefectMap& Map() const { return m_map; }
-  CDib32& UndoCopy() { return m_undo; }
-  CDib32& SpareCopy() { return m_spare; }
   CDibProcessor& Processor() { return m_processor; }
   CViewHost* Host() const { return m_host; }
 

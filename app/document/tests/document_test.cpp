@@ -13,7 +13,9 @@
 #include "exif/exif_save.h"
 #include "image/dib32.h"
 
+#include <platform/dc.h>
 #include <platform/profile.h>
+#include <platform/surface.h>
 
 #include <gtest/gtest.h>
 
@@ -419,6 +421,29 @@ TEST_F(DocumentTest, MarksFollowScaleAndScroll) {
   const std::vector<CRect> boxes = view->MarkBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], CRect(95, 95, 105, 105));
+}
+
+TEST_F(DocumentTest, PaintDrawsThePictureAndRedCircles) {
+  Create();
+  g_pImage->Resize(40, 40);
+  for (size_t i = 0; i < g_pImage->PixelCount(); ++i) g_pImage->Bits()[i] = 0x203040;
+  view->Map().positions = {20u | (20u << 16)};
+  view->SetMarks(true);
+  CPixelSurface surface(60, 60, 0);
+  CDC dc(&surface);
+  view->Paint(&dc);
+  EXPECT_EQ(surface.Pixel(5, 5), 0x203040u);
+  EXPECT_EQ(surface.Pixel(50, 50), 0u);  // outside the picture
+  EXPECT_EQ(surface.Pixel(20, 20), 0x203040u);  // inside the circle
+  int red = 0;
+  for (int y = 14; y <= 26; ++y)
+    for (int x = 14; x <= 26; ++x) red += surface.Pixel(x, y) == 0xFF0000u;
+  EXPECT_GT(red, 20);
+  view->SetMarks(false);
+  CPixelSurface plain(60, 60, 0);
+  CDC plainDc(&plain);
+  view->Paint(&plainDc);
+  EXPECT_EQ(plain.Pixel(15, 20), 0x203040u);
 }
 
 TEST_F(DocumentTest, SettingsReadAtCreateAndWrittenBackInTableOrder) {
