@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "core/testing/env_scope.h"
 #include "core/testing/scripted_user_interface.h"
 #include "exif/exif_writer.h"
 #include "exif_test_support.h"
@@ -19,27 +20,12 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <set>
 #include <sstream>
 
 namespace {
 
 constexpr int kQuality = 90;
-
-// Keeps an environment variable for the test's lifetime and restores it.
-class CEnvironmentScope {
- public:
-  CEnvironmentScope(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~CEnvironmentScope() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -161,8 +147,8 @@ class SaveWithExifTest : public ::testing::Test {
   CTempFolder m_dir;
   const std::string m_temp = m_dir.File("tmp");
   // The private temporary folder goes inside the test's own folder.
-  CEnvironmentScope m_tmpdir{"TMPDIR", m_temp.c_str()};
-  CEnvironmentScope m_runtime{"XDG_RUNTIME_DIR", nullptr};
+  CEnvScope m_tmpdir{"TMPDIR", m_temp.c_str()};
+  CEnvScope m_runtime{"XDG_RUNTIME_DIR", nullptr};
   CScriptedUserInterface m_ui;
   CUserInterfaceScope m_uiScope{&m_ui};
   CDibProcessor m_processor;
