@@ -1,8 +1,108 @@
 #include "batch/batch.h"
 
-#include <cstdio>
+#include "batch/batch_inputs.h"
+#include "batch/batch_options.h"
+#include "batch/batch_runner.h"
+#include "batch/batch_ui.h"
+#include "batch/ini_profile.h"
+#include "core/user_interface.h"
 
-int RunBatch(int, char**) {
-  std::fputs("lumisan: batch mode is not available in this build\n", stderr);
-  return 2;
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kAllProcessed = 0;
+constexpr int kSomeNotProcessed = 1;
+constexpr int kCannotStart = 2;
+
+int CannotStart(const std::string& reason) {
+  std::fprintf(stderr, "lumisan: %s\n", reason.c_str());
+  return kCannotStart;
+}
+
+// Installs the batch's user interface for the run and puts the silent one
+// back however the run ends.
+class CUserInterfaceScope {
+ public:
+  explicit CUserInterfaceScope(CUserInterface* ui) { SetUserInterface(ui); }
+  ~CUserInterfaceScope() { SetUserInterface(nullptr); }
+  CUserInterfaceScope(const CUserInterfaceScope&) = delete;
+  CUserInterfaceScope& operator=(const CUserInterfaceScope&) = delete;
+};
+
+void PrintSummary(std::FILE* out, const std::vector<FileOutcome>& outcomes) {
+  int counts[3] = {0, 0, 0};
+  for (const FileOutcome& outcome : outcomes) ++counts[static_cast<int>(outcome.kind)];
+  std::fprintf(out, "Processed %d, skipped %d, failed %d of %zu files.\n", counts[0], counts[1], counts[2],
+               outcomes.size());
+  const struct {
+    FileOutcome::Kind kind;
+    const char* title;
+  } kLists[] = {{FileOutcome::Kind::Skipped, "Skipped"}, {FileOutcome::Kind::Failed, "Failed"}};
+  for (const auto& list : kLists) {
+    if (counts[static_cast<int>(list.kind)] == 0) continue;
+    std::fprintf(out, "%s:\n", list.title);
+    for (const FileOutcome& outcome : outcomes)
+      if (outcome.kind == list.kind) std::fprintf(out, "  %s: %s\n", outcome.path.c_str(), outcome.reason.c_str());
+  }
+  std::fflush(out);
+}
+
+int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptions& options) {
+  const std::string failure = runner.Register(options);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "lumisan: %s\n", failure.c_str());
+    return kSomeNotProcessed;
+  }
+  const IoResult saved = profile.Save();
+  if (!saved) {
+    std::fprintf(stderr, "lumisan: the maps are registered, but the settings file %s could not be written (%s)\n",
+                 profile.Path().c_str(), saved.reason().c_str());
+    return kSomeNotProcessed;
+  }
+  std::printf("Registered %s and selected it for pixel replacement.\n",
+              runner.CurrentSettings().m_csCCDModelSize.c_str());
+  return kAllProcessed;
+}
+
+}  // namespace
+
+int RunBatch(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
+  const BatchOptionsResult parsed = ParseBatchOptions(args);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "lumisan: %s\nTry 'lumisan --batch --help' for more information.\n", parsed.error.c_str());
+    return kCannotStart;
+  }
+  const BatchOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(BatchUsage().c_str(), stdout);
+    return kAllProcessed;
+  }
+
+  CIniProfile profile;
+  // A profile that cannot be read gives the defaults, as in the window.
+  if (const IoResult loaded = profile.Load(SettingsFilePath()); !loaded)
+    std::fprintf(stderr, "lumisan: the settings cannot be read, defaults are used (%s)\n", loaded.reason().c_str());
+
+  CBatchUserInterface ui(stdout, ::isatty(STDOUT_FILENO) != 0);
+  CUserInterfaceScope installed(&ui);
+  CBatchRunner runner(ui, profile);
+  if (options.IsRegistration()) return RunRegistration(runner, profile, options);
+
+  if (const std::string problem = runner.Configure(options); !problem.empty()) return CannotStart(problem);
+  const std::vector<BatchInput> inputs = CollectInputs(options.inputs);
+  if (inputs.empty()) return CannotStart("no JPEG or bitmap files found");
+  std::string fatal;
+  const std::vector<FileOutcome> outcomes = runner.Run(inputs, &fatal);
+  if (!fatal.empty()) return CannotStart(fatal);
+  PrintSummary(stdout, outcomes);
+  for (const FileOutcome& outcome : outcomes)
+    if (outcome.kind != FileOutcome::Kind::Processed) return kSomeNotProcessed;
+  return kAllProcessed;
 }

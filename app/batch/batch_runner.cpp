@@ -1,0 +1,244 @@
+#include "batch/batch_runner.h"
+
+#include "batch/batch_save.h"
+#include "core/app_state.h"
+#include "core/paths.h"
+#include "defects/dark_frame.h"
+#include "defects/defect_map.h"
+#include "document/commands.h"
+#include "document/dialog_logic.h"
+#include "exif/exif_reader.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+// How much of a file's bar each step fills: decoding, the method, saving.
+constexpr int kOpenedPercent = 40;
+constexpr int kProcessedPercent = 60;
+
+bool IsRegularFile(const CString& path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string RegisteredNamesHint() {
+  const std::vector<CString> names = ListRegisteredModels();
+  if (names.empty()) return " (none is registered yet: use --register-defects)";
+  std::string hint = " (registered:";
+  for (const CString& name : names) hint += " " + name.str();
+  return hint + ")";
+}
+
+// True when the map file of (name, orientation) was written at or after
+// since: a registration rewrites all three.
+bool WrittenSince(const CString& name, int orientation, std::time_t since) {
+  struct stat st {};
+  return ::stat(MapFilePath(name, orientation), &st) == 0 && st.st_mtime >= since;
+}
+
+}  // namespace
+
+std::string OneLine(const CString& text) {
+  std::string line = TerminalText(text);
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  return line;
+}
+
+void CBatchHost::SaveWithExif(const CString& destination) {
+  m_saveAsked = true;
+  m_saveFailure.clear();
+  std::string failure;
+  if (!SaveKeepingType(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
+                       destination, &failure))
+    m_saveFailure = failure.empty() ? "the picture could not be saved" : failure;
+}
+
+CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
+    : m_ui(ui), m_profile(profile), m_view(&m_host, &profile), m_doc(&m_view) {
+  m_host.SetView(&m_view);
+  m_view.OnCreate();
+}
+
+std::string CBatchRunner::Configure(const BatchOptions& options) {
+  Settings& settings = m_view.GetSettings();
+  m_force = options.force;
+  m_inPlace = options.inPlace;
+  m_outputFolder = options.outputFolder;
+  if (!options.darkFrame.IsEmpty()) {
+    // What the dark-frame page would take from the file.
+    if (!IsRegularFile(options.darkFrame)) return "the dark frame " + options.darkFrame.str() + " does not exist";
+    const ImageFileInfo info = ReadImageFileInfo(options.darkFrame);
+    if (info.width == 0 || info.height == 0)
+      return "the dark frame " + options.darkFrame.str() + " cannot be read as a JPEG file";
+    if (!TheExifInfo().IsExifFile(options.darkFrame))
+      return OneLine(kNotExifMessage) + " (" + options.darkFrame.str() + ")";
+    RegisterDarkFrame(settings, options.darkFrame, info.model, info.width, info.height);
+  }
+  if (options.method) m_view.SelectMethod(*options.method);
+  if (options.quality) settings.m_nJpegQuality = *options.quality;
+  if (!options.model.IsEmpty()) {
+    settings.m_csCCDModelSize = options.model;
+    LoadDefectMap(m_view.Map(), options.model, kLandscape);
+  }
+  return CheckMethodCanRun();
+}
+
+std::string CBatchRunner::CheckMethodCanRun() const {
+  const Settings& settings = m_view.GetSettings();
+  switch (settings.m_nMethod) {
+    case kMethodReplace: {
+      const CString& name = settings.m_csCCDModelSize;
+      if (name.IsEmpty()) return "no registered model is selected: give --model NAME" + RegisteredNamesHint();
+      if (!IsSafeRegisteredName(name) || !IsRegularFile(MapFilePath(name, kLandscape)))
+        return "no defect map is registered as '" + name.str() + "'" + RegisteredNamesHint();
+      return {};
+    }
+    case kMethodDarkFrame:
+      if (settings.m_csDarkFrameModel.IsEmpty()) return "no dark frame is registered: give --dark FILE";
+      if (!IsRegularFile(settings.m_csDarkFrameFileName))
+        return "the registered dark frame " + settings.m_csDarkFrameFileName.str() +
+               " does not exist: give --dark FILE";
+      return {};
+    case kMethodMedian:
+      return {};
+    default:
+      return "the selected method " + std::to_string(settings.m_nMethod) + " is unknown: give --method";
+  }
+}
+
+std::vector<CString> CBatchRunner::Destinations(const std::vector<BatchInput>& inputs,
+                                                std::vector<std::string>* problems, std::string* fatal) const {
+  std::vector<CString> destinations(inputs.size());
+  problems->assign(inputs.size(), {});
+  if (m_inPlace) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) destinations[i] = inputs[i].path;
+    return destinations;
+  }
+  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  for (const BatchInput& input : inputs) {
+    struct stat st {};
+    if (input.problem.empty() && ::stat(input.path, &st) == 0) inputFiles.insert({st.st_dev, st.st_ino});
+  }
+  std::map<CString, CString> taken;  // result -> the input it comes from
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!inputs[i].problem.empty()) continue;
+    const CString destination = JoinPath(m_outputFolder, FileNamePart(inputs[i].path));
+    struct stat st {};
+    if (::stat(destination, &st) == 0 && inputFiles.count({st.st_dev, st.st_ino})) {
+      *fatal = destination.str() + " is one of the inputs; the results would replace the originals "
+                                   "(use --in-place for that, or another -o folder)";
+      return {};
+    }
+    const auto [at, added] = taken.emplace(destination, inputs[i].path);
+    if (!added) {
+      (*problems)[i] = "its result " + destination.str() + " is already the result of " + at->second.str();
+      continue;
+    }
+    destinations[i] = destination;
+  }
+  return destinations;
+}
+
+std::vector<FileOutcome> CBatchRunner::Run(const std::vector<BatchInput>& inputs, std::string* fatal) {
+  std::vector<FileOutcome> outcomes;
+  if (!m_inPlace) {
+    std::error_code error;
+    std::filesystem::create_directories(m_outputFolder.str(), error);
+    if (error || !std::filesystem::is_directory(m_outputFolder.str(), error)) {
+      *fatal = "cannot make the output folder " + m_outputFolder.str() + (error ? ": " + error.message() : "");
+      return outcomes;
+    }
+  }
+  std::vector<std::string> problems;
+  const std::vector<CString> destinations = Destinations(inputs, &problems, fatal);
+  if (!fatal->empty()) return outcomes;
+
+  const int total = static_cast<int>(inputs.size());
+  for (int i = 0; i < total; ++i) {
+    const BatchInput& input = inputs[static_cast<std::size_t>(i)];
+    m_ui.BeginFile(i, total, FileNamePart(input.path));
+    const std::string& problem = !input.problem.empty() ? input.problem : problems[static_cast<std::size_t>(i)];
+    FileOutcome outcome = problem.empty() ? ProcessFile(input.path, destinations[static_cast<std::size_t>(i)])
+                                          : FileOutcome{FileOutcome::Kind::Failed, input.path, problem};
+    m_ui.EndFile();
+    outcomes.push_back(std::move(outcome));
+  }
+  m_ui.ClearBar();
+  return outcomes;
+}
+
+// A file the view did not take or a method did not run on: a declined camera
+// check skips it; anything the core had to say makes it a failure.
+FileOutcome CBatchRunner::Unfinished(const CString& path, const char* what) const {
+  if (!m_ui.DeclinedQuestion().IsEmpty()) {
+    const std::string question = TerminalText(m_ui.DeclinedQuestion());
+    return {FileOutcome::Kind::Skipped, path, question.substr(0, question.find('\n'))};
+  }
+  if (!m_ui.Notices().empty()) return {FileOutcome::Kind::Failed, path, OneLine(m_ui.Notices().front())};
+  return {FileOutcome::Kind::Failed, path, what};
+}
+
+FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destination) {
+  m_ui.SetAnswer(m_force);
+  m_ui.SetPhase(0, kOpenedPercent);
+  g_csFilePath = path;
+  m_view.OpenCurrentFile();
+  if (m_view.LastLoadedPath() != path) return Unfinished(path, "it could not be opened");
+  // The view shows a notice for a file it cannot read, and for a damaged
+  // defect map, which must not repair a photograph either.
+  if (!m_ui.Notices().empty() || !g_pImage || g_pImage->PixelCount() == 0)
+    return Unfinished(path, "it cannot be read as a picture");
+
+  m_ui.SetPhase(kOpenedPercent, kProcessedPercent);
+  m_view.OnCommand(ID_RUN);
+  if (!g_bModified) return Unfinished(path, "the method did not run");
+
+  // An original is never replaced without the backup the settings ask for,
+  // --force or not.
+  m_ui.SetAnswer(false);
+  m_ui.SetPhase(kProcessedPercent, 100);
+  m_host.ForgetSave();
+  if (m_inPlace)
+    m_doc.SaveImage();
+  else
+    m_host.SaveWithExif(destination);
+  if (!m_host.SaveAsked()) return {FileOutcome::Kind::Failed, path, OneLine(m_ui.DeclinedQuestion())};
+  if (!m_host.SaveSucceeded()) return {FileOutcome::Kind::Failed, path, m_host.SaveFailure()};
+  return {FileOutcome::Kind::Processed, path, {}};
+}
+
+std::string CBatchRunner::Register(const BatchOptions& options) {
+  const CString& path = options.registerDefects;
+  if (!IsRegularFile(path)) return "the dark-noise file " + path.str() + " does not exist";
+  const ImageFileInfo info = ReadImageFileInfo(path);
+  if (info.width == 0 || info.height == 0) return path.str() + " cannot be read as a JPEG file";
+  const CString model = options.model.IsEmpty() ? info.model : options.model;
+  if (model.IsEmpty()) return path.str() + " names no camera model in its EXIF block: give --model NAME";
+  const int level = options.level ? *options.level : m_view.Level();
+
+  Settings& settings = m_view.GetSettings();
+  const CString name = CString::Formatted("%s-%dx%d", model.c_str(), info.width, info.height);
+  const CString previous = settings.m_csCCDModelSize;
+  settings.m_csCCDModelSize.Empty();
+  // Map files keep whole seconds; one second of slack.
+  const std::time_t started = std::time(nullptr) - 1;
+  m_view.RegisterDefectMapFromDialog(path, model, info.width, info.height, level);
+  const bool complete = settings.m_csCCDModelSize == name && WrittenSince(name, kLandscape, started) &&
+                        WrittenSince(name, kPortraitRight, started) && WrittenSince(name, kPortraitLeft, started);
+  if (!complete) {
+    settings.m_csCCDModelSize = previous;
+    const std::string said = m_ui.Notices().empty() ? std::string() : ": " + OneLine(m_ui.Notices().back());
+    return "the defect maps of " + name.str() + " could not be registered" + said;
+  }
+  m_view.SelectMethod(kMethodReplace);
+  m_view.OnDestroy();
+  return {};
+}

@@ -1,0 +1,165 @@
+#include "batch/batch_ui.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDefaultColumns = 80;
+constexpr int kBarCells = 24;
+constexpr char kYesAnswer[] = "→ はい（--force）";
+constexpr char kNoAnswer[] = "→ いいえ（このファイルは処理しません）";
+
+// The length of the UTF-8 sequence that starts with lead, and its code point.
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, char32_t* code) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 1;
+  if (i + length > text.size() || length == 1) {
+    *code = lead;
+    return 1;
+  }
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  *code = value;
+  return length;
+}
+
+// Wide in the ranges terminals draw two cells wide: Hangul Jamo, CJK,
+// Hiragana to Yi, Hangul syllables, compatibility ideographs, full-width
+// forms.
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+std::string TerminalText(const CString& text) {
+  std::string out = text.str();
+  for (std::size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, "\n");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+int DisplayColumns(const std::string& text) {
+  int columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    i += DecodeUtf8(text, i, &code);
+    columns += IsWide(code) ? 2 : 1;
+  }
+  return columns;
+}
+
+std::string FitColumns(const std::string& text, int columns) {
+  int used = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, i, &code);
+    const int width = IsWide(code) ? 2 : 1;
+    if (used + width > columns) break;
+    used += width;
+    i += length;
+  }
+  return text.substr(0, i);
+}
+
+CBatchUserInterface::CBatchUserInterface(std::FILE* out, bool terminal) : m_out(out), m_terminal(terminal) {}
+
+void CBatchUserInterface::BeginFile(int index, int total, const CString& name) {
+  m_fileIndex = index;
+  m_total = total;
+  m_fileName = name;
+  m_phaseFirst = 0;
+  m_phaseLast = 100;
+  m_percent = 0;
+  m_declined.Empty();
+  m_notices.clear();
+  m_questions.clear();
+  DrawBar();
+}
+
+void CBatchUserInterface::SetPhase(int firstPercent, int lastPercent) {
+  m_phaseFirst = firstPercent;
+  m_phaseLast = lastPercent;
+  SetProgress(0);
+}
+
+void CBatchUserInterface::EndFile() {
+  ++m_filesDone;
+  m_percent = 100;
+  DrawBar();
+}
+
+void CBatchUserInterface::ClearBar() {
+  if (!m_barShown) return;
+  std::fputs("\r\x1b[K", m_out);
+  std::fflush(m_out);
+  m_barShown = false;
+}
+
+void CBatchUserInterface::PrintText(const std::string& text) {
+  ClearBar();
+  std::fputs(text.c_str(), m_out);
+  std::fputc('\n', m_out);
+  std::fflush(m_out);
+}
+
+void CBatchUserInterface::PrintLine(const std::string& line) {
+  PrintText(line);
+  DrawBar();
+}
+
+bool CBatchUserInterface::AskYesNo(const CString& text) {
+  if (const auto asked = m_questions.find(text.str()); asked != m_questions.end()) return asked->second;
+  m_questions.emplace(text.str(), m_answer);
+  if (!m_answer && m_declined.IsEmpty()) m_declined = text;
+  PrintText(TerminalText(text) + "\n" + (m_answer ? kYesAnswer : kNoAnswer));
+  DrawBar();
+  return m_answer;
+}
+
+void CBatchUserInterface::ShowMessage(const CString& text) {
+  m_notices.push_back(text);
+  PrintText(TerminalText(text));
+  DrawBar();
+}
+
+void CBatchUserInterface::SetProgress(int percent) {
+  // The core's loops report up to 104 for the last row, and 0 once a decode
+  // is over; the file's share only grows.
+  const int clamped = std::clamp(percent, 0, 100);
+  const int overall = m_phaseFirst + (m_phaseLast - m_phaseFirst) * clamped / 100;
+  if (overall <= m_percent) return;
+  m_percent = overall;
+  DrawBar();
+}
+
+std::string CBatchUserInterface::BarLine(int columns) const {
+  const int filled = m_total > 0 ? kBarCells * m_filesDone / m_total : 0;
+  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(kBarCells - filled), '-') + "] ";
+  const int shown = std::min(m_filesDone + 1, m_total);
+  bar += std::to_string(m_filesDone < m_total ? shown : m_total) + "/" + std::to_string(m_total);
+  const std::string percent = m_filesDone < m_total ? " " + std::to_string(m_percent) + "%" : "";
+  const int room = columns - 1 - DisplayColumns(bar) - DisplayColumns(percent) - 1;
+  if (m_filesDone < m_total && room > 3) bar += " " + FitColumns(m_fileName.str(), room);
+  return FitColumns(bar + percent, columns - 1);
+}
+
+int CBatchUserInterface::Columns() const {
+  winsize size{};
+  if (::ioctl(::fileno(m_out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+void CBatchUserInterface::DrawBar() {
+  if (!m_terminal || m_total == 0) return;
+  std::fputs(("\r" + BarLine(Columns()) + "\x1b[K").c_str(), m_out);
+  std::fflush(m_out);
+  m_barShown = true;
+}
