@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 CGdiObject::~CGdiObject() = default;
 CPen::~CPen() = default;
@@ -68,31 +67,35 @@ bool Inside(bool inA, bool inB, int mode) {
   }
 }
 
-// Boolean combination of two span lists, row by row.
+// Boolean combination of two span lists (each sorted by row, then x), one
+// row at a time by a sweep over the span edges of that row.
 std::vector<Span> Combine(const std::vector<Span>& a, const std::vector<Span>& b, int mode) {
   struct Edge {
     int x;
     int which;  // 0 = a, 1 = b
   };
-  std::map<int, std::vector<Edge>> rows;
-  for (const Span& s : a) {
-    rows[s.y].push_back({s.x0, 0});
-    rows[s.y].push_back({s.x1, 0});
-  }
-  for (const Span& s : b) {
-    rows[s.y].push_back({s.x0, 1});
-    rows[s.y].push_back({s.x1, 1});
-  }
   std::vector<Span> out;
-  for (auto& [y, edges] : rows) {
-    std::stable_sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.x < r.x; });
+  std::vector<Edge> edges;
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    const int y = j >= b.size() || (i < a.size() && a[i].y < b[j].y) ? a[i].y : b[j].y;
+    edges.clear();
+    for (; i < a.size() && a[i].y == y; ++i) {
+      edges.push_back({a[i].x0, 0});
+      edges.push_back({a[i].x1, 0});
+    }
+    for (; j < b.size() && b[j].y == y; ++j) {
+      edges.push_back({b[j].x0, 1});
+      edges.push_back({b[j].x1, 1});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.x < r.x; });
     bool in[2] = {false, false};
     bool wasInside = false;
     int start = 0;
-    for (size_t i = 0; i < edges.size();) {
-      int x = edges[i].x;
-      for (; i < edges.size() && edges[i].x == x; ++i) in[edges[i].which] = !in[edges[i].which];
-      bool inside = Inside(in[0], in[1], mode);
+    for (size_t k = 0; k < edges.size();) {
+      const int x = edges[k].x;
+      for (; k < edges.size() && edges[k].x == x; ++k) in[edges[k].which] = !in[edges[k].which];
+      const bool inside = Inside(in[0], in[1], mode);
       if (inside && !wasInside) start = x;
       if (!inside && wasInside) AddSpan(out, y, start, x);
       wasInside = inside;
