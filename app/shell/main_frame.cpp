@@ -130,10 +130,11 @@ CMainFrame::CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles,
   m_doc = std::make_unique<CLumisanDoc>(m_view.get());
   m_viewWidget->SetView(m_view.get());
   connect(m_viewWidget, &CLumisanViewWidget::FilesDropped, this, [this](const QStringList& paths) {
-    std::vector<CString> files;
-    for (const QString& p : paths) files.push_back(FromQString(p));
-    m_view->OnDropFiles(files);
-    UpdateActions();
+    RunWork([&] {
+      std::vector<CString> files;
+      for (const QString& p : paths) files.push_back(FromQString(p));
+      m_view->OnDropFiles(files);
+    });
   });
 
   CreateMenus();
@@ -252,10 +253,12 @@ void CMainFrame::RebuildRecentMenu() {
     QAction* action = m_recentMenu->addAction(QString("&%1 %2").arg(i + 1, 0, 16).arg(path));
     connect(action, &QAction::triggered, this, [this, path] {
       // The framework drops an entry that can no longer be opened.
-      if (!OpenDocumentFile(path)) {
-        m_recentFiles->Remove(path);
-        ScheduleRecentMenuRebuild();
-      }
+      RunWork([&] {
+        if (!OpenDocumentFile(path)) {
+          m_recentFiles->Remove(path);
+          ScheduleRecentMenuRebuild();
+        }
+      });
     });
   }
   m_recentMenu->setEnabled(!files.isEmpty());
@@ -397,26 +400,74 @@ bool CMainFrame::RunFrameCommand(UINT id) {
   }
 }
 
+namespace {
+// Commands that do not touch the picture, the file or the settings, and so
+// stay available while other work lets events through.
+bool WorksAlongside(UINT id) {
+  switch (id) {
+    case ID_HELP_INDEX:
+    case ID_HOME_PAGE:
+    case ID_APP_ABOUT:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+    case ID_APP_EXIT:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool CMainFrame::IsWorking() const { return m_workDepth > 0 || (m_view && m_view->IsBusy()); }
+
+bool CMainFrame::RunWork(const std::function<void()>& work) {
+  // Decoding and the dark-frame subtraction let events through; a second
+  // open or method started from one of them would replace the picture the
+  // first is still writing into. So it waits until the first is done.
+  if (IsWorking()) {
+    QApplication::beep();
+    return false;
+  }
+  ++m_workDepth;
+  UpdateActions();
+  work();
+  --m_workDepth;
+  UpdateActions();
+  m_viewWidget->viewport()->update();
+  return true;
+}
+
 void CMainFrame::RunCommand(UINT id) {
   // Menus and accelerators of a disabled command do nothing, as on the
   // platform the program was made for.
+  if (WorksAlongside(id)) {
+    RunFrameCommand(id);
+    UpdateActions();
+    return;
+  }
+  if (IsWorking()) {
+    QApplication::beep();
+    return;
+  }
   UpdateActions();
   const QList<QAction*> actions = Actions(id);
   if (!actions.isEmpty() && !actions.first()->isEnabled()) return;
-  if (!RunFrameCommand(id) && !m_view->OnCommand(id)) m_doc->OnCommand(id);
-  UpdateActions();
-  m_viewWidget->viewport()->update();
+  RunWork([&] {
+    if (!RunFrameCommand(id) && !m_view->OnCommand(id)) m_doc->OnCommand(id);
+  });
 }
 
 void CMainFrame::UpdateActions() {
   if (!m_view) return;
+  const bool working = IsWorking();
   for (auto& [id, action] : m_actions) {
     CommandState state = FrameCommandState(id);
     if (!state.handled) state = m_view->QueryCommand(id);
     if (!state.handled) state = m_doc->QueryCommand(id);
-    action->setEnabled(state.handled && state.enabled);
+    action->setEnabled(state.handled && state.enabled && (!working || WorksAlongside(id)));
     if (action->isCheckable()) action->setChecked(state.checked);
   }
+  m_methodBox->setEnabled(!working);
   RefreshTitle();
 }
 
@@ -434,9 +485,8 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnMethodBoxActivated(int index) {
-  m_view->OnMethodBoxSelection(FromQString(m_methodBox->itemText(index)));
-  m_viewWidget->viewport()->update();
-  UpdateActions();
+  if (!RunWork([&] { m_view->OnMethodBoxSelection(FromQString(m_methodBox->itemText(index))); }))
+    SelectMethodName(MethodName(m_view->Method()));
 }
 
 void CMainFrame::OnMethodBoxEdited(const QString& text) {
@@ -650,7 +700,11 @@ bool CMainFrame::ChooseDarkFrame(DarkFrameChoice* choice) {
 }
 
 void CMainFrame::ShowRegistrationDialog() {
-  if (!m_registration) m_registration = new CRegistrationDialog(m_view.get(), this);
+  if (!m_registration) {
+    m_registration = new CRegistrationDialog(m_view.get(), this);
+    // The dialog's own work and the frame's exclude each other.
+    m_registration->SetWorkGuard([this](const std::function<void()>& work) { return RunWork(work); });
+  }
   m_registration->ClearPath();
   m_registration->show();
   m_registration->raise();

@@ -44,6 +44,11 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   // Runs a command by its id, as a menu, toolbar button or accelerator does.
   void RunCommand(UINT id);
   void UpdateActions();
+  // True while a command, an open or the registration dialog is at work.
+  bool IsWorking() const;
+  // Runs work that reaches the core unless other work is under way (which
+  // may be letting events through); false when it was refused.
+  bool RunWork(const std::function<void()>& work);
   // Prints what the view draws, from the picture's origin, fitted to the page.
   void PrintOn(QPrinter* printer);
 
@@ -137,7 +142,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QString m_statusText;
   QPrinter m_printer;
   bool m_printing = false;
-  bool m_stateSaved = false;
+  int m_workDepth = 0;
   bool m_revertingMethodText = false;
   MessageHandler m_messageHandler;
   UrlOpener m_urlOpener;

@@ -86,7 +86,7 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
 
   connect(browse, &QPushButton::clicked, this, &CRegistrationDialog::Browse);
   connect(m_path, &QLineEdit::textChanged, this, &CRegistrationDialog::OnPathChanged);
-  connect(preview, &QPushButton::clicked, this, [this] { m_logic.Preview(); });
+  connect(preview, &QPushButton::clicked, this, [this] { Work([this] { m_logic.Preview(); }); });
   connect(m_slider, &QSlider::valueChanged, this, &CRegistrationDialog::OnSliderValue);
   connect(m_slider, &QSlider::sliderReleased, this, &CRegistrationDialog::OnSliderReleased);
   connect(buttons, &QDialogButtonBox::accepted, this, &CRegistrationDialog::accept);
@@ -117,22 +117,39 @@ void CRegistrationDialog::ShowInformation() {
 
 void CRegistrationDialog::ShowLevel() { m_levelLabel->setText(QString::number(m_logic.ShownLevel())); }
 
-void CRegistrationDialog::OnPathChanged(const QString& text) {
-  m_logic.PathChanged(FromQString(text));
-  ShowInformation();
+bool CRegistrationDialog::Work(const std::function<void()>& work) {
+  if (!m_guard) {
+    work();
+    return true;
+  }
+  return m_guard(work);
+}
+
+void CRegistrationDialog::OnPathChanged(const QString&) {
+  const bool done = Work([this] {
+    // Typing goes on while a file is read; the last text is what counts.
+    do {
+      m_pathPending = false;
+      m_logic.PathChanged(FromQString(m_path->text()));
+      ShowInformation();
+    } while (m_pathPending);
+  });
+  if (!done) m_pathPending = true;
 }
 
 void CRegistrationDialog::OnSliderValue(int value) {
   if (m_settingSlider) return;
-  // Dragging only moves the shown level; a move by keyboard or click ends at
-  // once, as a release does.
-  if (m_slider->isSliderDown()) {
-    m_logic.SliderMoved(value);
-  } else if (m_logic.SliderReleased(value, m_autoPreview->isChecked())) {
-    m_settingSlider = true;
-    m_slider->setValue(m_logic.SliderPosition());
-    m_settingSlider = false;
-  }
+  Work([&] {
+    // Dragging only moves the shown level; a move by keyboard or click ends
+    // at once, as a release does.
+    if (m_slider->isSliderDown()) {
+      m_logic.SliderMoved(value);
+    } else if (m_logic.SliderReleased(value, m_autoPreview->isChecked())) {
+      m_settingSlider = true;
+      m_slider->setValue(m_logic.SliderPosition());
+      m_settingSlider = false;
+    }
+  });
   ShowLevel();
 }
 
@@ -144,25 +161,29 @@ void CRegistrationDialog::Browse() {
 }
 
 void CRegistrationDialog::accept() {
-  m_logic.Accept(FromQString(m_path->text()), FromQString(m_model->text()), FromQString(m_width->text()),
-                 FromQString(m_height->text()));
-  QDialog::accept();
+  const bool done = Work([this] {
+    m_logic.Accept(FromQString(m_path->text()), FromQString(m_model->text()),
+                   FromQString(m_width->text()), FromQString(m_height->text()));
+  });
+  if (done) QDialog::accept();
 }
 
-void CRegistrationDialog::Restore() {
-  ClearPath();
-  m_model->clear();
-  m_logic.Cancel();
+bool CRegistrationDialog::Restore() {
+  return Work([this] {
+    ClearPath();
+    m_model->clear();
+    m_logic.Cancel();
+  });
 }
 
 void CRegistrationDialog::reject() {
-  Restore();
-  QDialog::reject();
+  if (Restore()) QDialog::reject();
 }
 
 void CRegistrationDialog::closeEvent(QCloseEvent* event) {
-  // The close box restores the file like Cancel (reject is not called for it
-  // when the dialog is closed from outside).
-  if (isVisible()) Restore();
-  event->accept();
+  // The close box restores the file like Cancel.
+  if (!isVisible() || Restore())
+    event->accept();
+  else
+    event->ignore();
 }

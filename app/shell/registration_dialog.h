@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class CLumisanView;
 class QCheckBox;
 class QLabel;
@@ -24,6 +26,11 @@ class CRegistrationDialog : public QDialog {
   // Run each time the view shows the dialog.
   void InitDialog();
   void ClearPath();
+
+  // Runs the dialog's work through the main frame, which refuses it while
+  // other work is under way; false when refused.
+  using WorkGuard = std::function<bool(const std::function<void()>&)>;
+  void SetWorkGuard(WorkGuard guard) { m_guard = std::move(guard); }
 
   QSlider* Slider() const { return m_slider; }
   QLineEdit* PathEdit() const { return m_path; }
@@ -43,7 +50,8 @@ class CRegistrationDialog : public QDialog {
   void ShowInformation();
   void ShowLevel();
   void Browse();
-  void Restore();
+  bool Restore();
+  bool Work(const std::function<void()>& work);
 
   CRegistrationDialogLogic m_logic;
   QSlider* m_slider;
@@ -55,4 +63,6 @@ class CRegistrationDialog : public QDialog {
   QLabel* m_levelLabel;
   QCheckBox* m_autoPreview;
   bool m_settingSlider = false;
+  bool m_pathPending = false;  // the path changed while the dialog was at work
+  WorkGuard m_guard;
 };

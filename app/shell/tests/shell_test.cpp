@@ -368,6 +368,41 @@ TEST_F(ShellTest, RecentEntriesOpenAndVanishWhenTheFileIsGone) {
   EXPECT_EQ(messages.size(), 1);
 }
 
+TEST_F(ShellTest, WorkUnderWayRefusesWhatWouldReplaceThePicture) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  const std::string second = folder.File("second.jpg");
+  fs::copy_file(std::string(LUMISAN_FIXTURES_DIR) + "/canon-s40.jpg", second);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(second))});
+
+  // A question during an open lets events through: a drop arriving then
+  // must wait, not start a second open into the same picture.
+  frame->View()->GetSettings().m_nMethod = kMethodDarkFrame;
+  frame->View()->GetSettings().m_csDarkFrameModel = "OTHER";
+  frame->SetMessageHandler([&](bool question, const QString& text) {
+    messages << text;
+    if (question) {
+      frame->ViewWidget()->DropFiles(&mime);
+      EXPECT_FALSE(frame->Actions(ID_RUN).value(0)->isEnabled());
+      EXPECT_FALSE(frame->MethodBox()->isEnabled());
+    }
+    return true;
+  });
+  Trigger(frame, ID_RELOAD);
+  EXPECT_EQ(g_csFilePath.str(), photo);
+  EXPECT_EQ(g_pImage->GetWidth(), 400);
+  EXPECT_TRUE(frame->MethodBox()->isEnabled());
+
+  // The busy flag of the view refuses commands the same way.
+  frame->View()->SetBusy(true);
+  frame->RunCommand(ID_RUN);
+  EXPECT_FALSE(g_bModified);
+  frame->View()->SetBusy(false);
+  frame->View()->GetSettings().m_nMethod = kMethodMedian;
+  frame->RunCommand(ID_RUN);
+  EXPECT_TRUE(g_bModified);
+}
+
 TEST_F(ShellTest, PrintsWhatTheViewDraws) {
   CMainFrame* frame = Start({QString::fromStdString(photo)});
   QPrinter printer;
