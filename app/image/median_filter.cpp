@@ -7,10 +7,11 @@
 // about 16 min/max operations instead of a nine-element sort, and the
 // operations map onto unsigned 32-bit vector min/max.
 //
-// Rows are filtered bottom to top in place. Only two rows of source are kept:
-// the unfiltered copy of the row below (its pixels were overwritten a step
-// earlier) and, implicitly, the rows at and above the current one, which are
-// still unfiltered in the picture.
+// Rows are filtered bottom to top in place, and each row left to right in
+// short steps so that the sorted columns are still in the first-level cache
+// when they are combined. Only one row of source is kept: the unfiltered
+// copy of the row below (its pixels were overwritten a step earlier); the
+// rows at and above the current one are still unfiltered in the picture.
 #include "image/dib_processor.h"
 #include "image/median_filter_p.h"
 
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <immintrin.h>
 #include <vector>
 
@@ -28,29 +28,63 @@ namespace {
 
 using Pixel = std::uint32_t;
 
+// The buffers one row is filtered with. lo, mid and hi hold the sorted
+// columns (index `width` is the column of zeros outside the picture on the
+// right); below holds the unfiltered row below and receives the unfiltered
+// current row as its columns are sorted, for the next row.
+struct RowBuffers {
+  Pixel* below;
+  Pixel* lo;
+  Pixel* mid;
+  Pixel* hi;
+};
+
+// Filters row (columns 1 .. width-1) in place, left to right in chunks.
+// Before a chunk writes columns [c, end) every column up to `end` is sorted,
+// and column `end` itself is still unfiltered, so writes never reach a
+// column that has yet to be read. A chunk's sorted columns (6 KiB) stay in
+// the first-level cache until they are combined, and are not reloaded right
+// after being stored, which would stall on store forwarding.
+constexpr int kChunk = 512;
+#define LUMISAN_FILTER_ROW_LOOP(SortColumns, CombineColumns)              \
+  int sorted = 0;                                                        \
+  for (int c = 1; c < width; c += kChunk) {                              \
+    const int end = std::min(c + kChunk, width);                         \
+    const int need = std::min(end + 1, width);                           \
+    sorted = SortColumns(b, row, above, sorted, need);                   \
+    CombineColumns(b, c, end, row);                                      \
+  }
+
 inline Pixel Median3(Pixel a, Pixel b, Pixel c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
-// Column sorts: for every i in [from, to), lo[i] <= mid[i] <= hi[i] are
-// below[i], row[i], above[i] in order.
-void SortColumnsPortable(const Pixel* below, const Pixel* row, const Pixel* above, int from, int to, Pixel* lo,
-                         Pixel* mid, Pixel* hi) {
-  for (int i = from; i < to; ++i) {
-    const Pixel a = std::min(below[i], row[i]), b = std::max(below[i], row[i]);
-    const Pixel c = above[i];
-    lo[i] = std::min(a, c);
-    const Pixel t = std::max(a, c);
-    mid[i] = std::min(b, t);
-    hi[i] = std::max(b, t);
-  }
+inline void SortColumn(RowBuffers& b, const Pixel* row, const Pixel* above, int i) {
+  const Pixel x = b.below[i], y = row[i], z = above[i];
+  b.below[i] = y;
+  const Pixel low = std::min(x, y), high = std::max(x, y);
+  const Pixel t = std::max(low, z);
+  b.lo[i] = std::min(low, z);
+  b.mid[i] = std::min(high, t);
+  b.hi[i] = std::max(high, t);
 }
 
-// out[i] for i in [from, to) is the median of the window of columns i-1..i+1.
-void CombineColumnsPortable(const Pixel* lo, const Pixel* mid, const Pixel* hi, int from, int to, Pixel* out) {
-  for (int i = from; i < to; ++i) {
-    const Pixel maxLo = std::max(std::max(lo[i - 1], lo[i]), lo[i + 1]);
-    const Pixel minHi = std::min(std::min(hi[i - 1], hi[i]), hi[i + 1]);
-    out[i] = Median3(maxLo, Median3(mid[i - 1], mid[i], mid[i + 1]), minHi);
-  }
+inline Pixel CombineColumn(const RowBuffers& b, int i) {
+  const Pixel maxLo = std::max(std::max(b.lo[i - 1], b.lo[i]), b.lo[i + 1]);
+  const Pixel minHi = std::min(std::min(b.hi[i - 1], b.hi[i]), b.hi[i + 1]);
+  return Median3(maxLo, Median3(b.mid[i - 1], b.mid[i], b.mid[i + 1]), minHi);
+}
+
+// Sorts columns [from, to); returns to.
+inline int SortColumnsPortable(RowBuffers& b, const Pixel* row, const Pixel* above, int from, int to) {
+  for (int i = from; i < to; ++i) SortColumn(b, row, above, i);
+  return to;
+}
+
+inline void CombineColumnsPortable(const RowBuffers& b, int from, int to, Pixel* out) {
+  for (int i = from; i < to; ++i) out[i] = CombineColumn(b, i);
+}
+
+void FilterRowPortable(RowBuffers b, Pixel* row, const Pixel* above, int width) {
+  LUMISAN_FILTER_ROW_LOOP(SortColumnsPortable, CombineColumnsPortable)
 }
 
 #define LUMISAN_AVX2 __attribute__((target("avx2")))
@@ -61,40 +95,40 @@ LUMISAN_AVX2 inline __m256i Min(__m256i a, __m256i b) { return _mm256_min_epu32(
 LUMISAN_AVX2 inline __m256i Max(__m256i a, __m256i b) { return _mm256_max_epu32(a, b); }
 LUMISAN_AVX2 inline __m256i Median3(__m256i a, __m256i b, __m256i c) { return Max(Min(a, b), Min(Max(a, b), c)); }
 
-LUMISAN_AVX2 void SortColumnsAvx2(const Pixel* below, const Pixel* row, const Pixel* above, int from, int to,
-                                  Pixel* lo, Pixel* mid, Pixel* hi) {
+LUMISAN_AVX2 inline int SortColumnsAvx2(RowBuffers& b, const Pixel* row, const Pixel* above, int from, int to) {
   int i = from;
   for (; i + 8 <= to; i += 8) {
-    const __m256i x = Load(below + i), y = Load(row + i), z = Load(above + i);
-    const __m256i a = Min(x, y), b = Max(x, y);
-    const __m256i t = Max(a, z);
-    Store(lo + i, Min(a, z));
-    Store(mid + i, Min(b, t));
-    Store(hi + i, Max(b, t));
+    const __m256i x = Load(b.below + i), y = Load(row + i), z = Load(above + i);
+    Store(b.below + i, y);
+    const __m256i low = Min(x, y), high = Max(x, y);
+    const __m256i t = Max(low, z);
+    Store(b.lo + i, Min(low, z));
+    Store(b.mid + i, Min(high, t));
+    Store(b.hi + i, Max(high, t));
   }
-  SortColumnsPortable(below, row, above, i, to, lo, mid, hi);
+  for (; i < to; ++i) SortColumn(b, row, above, i);
+  return to;
 }
 
-LUMISAN_AVX2 void CombineColumnsAvx2(const Pixel* lo, const Pixel* mid, const Pixel* hi, int from, int to,
-                                     Pixel* out) {
+LUMISAN_AVX2 inline void CombineColumnsAvx2(const RowBuffers& b, int from, int to, Pixel* out) {
   int i = from;
   for (; i + 8 <= to; i += 8) {
-    const __m256i maxLo = Max(Max(Load(lo + i - 1), Load(lo + i)), Load(lo + i + 1));
-    const __m256i minHi = Min(Min(Load(hi + i - 1), Load(hi + i)), Load(hi + i + 1));
-    const __m256i midMid = Median3(Load(mid + i - 1), Load(mid + i), Load(mid + i + 1));
+    const __m256i maxLo = Max(Max(Load(b.lo + i - 1), Load(b.lo + i)), Load(b.lo + i + 1));
+    const __m256i minHi = Min(Min(Load(b.hi + i - 1), Load(b.hi + i)), Load(b.hi + i + 1));
+    const __m256i midMid = Median3(Load(b.mid + i - 1), Load(b.mid + i), Load(b.mid + i + 1));
     Store(out + i, Median3(maxLo, midMid, minHi));
   }
-  CombineColumnsPortable(lo, mid, hi, i, to, out);
+  CombineColumnsPortable(b, i, to, out);
 }
 
-struct RowKernels {
-  void (*sortColumns)(const Pixel*, const Pixel*, const Pixel*, int, int, Pixel*, Pixel*, Pixel*);
-  void (*combineColumns)(const Pixel*, const Pixel*, const Pixel*, int, int, Pixel*);
-};
+LUMISAN_AVX2 void FilterRowAvx2(RowBuffers b, Pixel* row, const Pixel* above, int width) {
+  LUMISAN_FILTER_ROW_LOOP(SortColumnsAvx2, CombineColumnsAvx2)
+}
 
-RowKernels KernelsFor(median_internal::Kernel kernel) {
-  if (kernel == median_internal::Kernel::Avx2) return {SortColumnsAvx2, CombineColumnsAvx2};
-  return {SortColumnsPortable, CombineColumnsPortable};
+using FilterRow = void (*)(RowBuffers, Pixel*, const Pixel*, int);
+
+FilterRow FilterRowFor(median_internal::Kernel kernel) {
+  return kernel == median_internal::Kernel::Avx2 ? FilterRowAvx2 : FilterRowPortable;
 }
 
 int RowPercent(int row, int rows) { return static_cast<int>(row / static_cast<double>(rows) * 100) + 5; }
@@ -121,22 +155,16 @@ void MedianFilterWith(CDib32& image, Kernel kernel) {
     for (int r = 0; r < height; ++r) UserInterface().SetProgress(RowPercent(r, height));
     return;
   }
-  const RowKernels kernels = KernelsFor(kernel);
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(Pixel);
-  // Column `width` of the sorted columns stands for the zeros read outside
-  // the picture on the right.
+  const FilterRow filterRow = FilterRowFor(kernel);
   std::vector<Pixel> lo(width + 1, 0), mid(width + 1, 0), hi(width + 1, 0);
-  std::vector<Pixel> below(width), zeros(width, 0);
+  std::vector<Pixel> below(image.Row(0), image.Row(0) + width), zeros(width, 0);
+  const RowBuffers buffers{below.data(), lo.data(), mid.data(), hi.data()};
 
   UserInterface().SetProgress(RowPercent(0, height));
-  std::memcpy(below.data(), image.Row(0), rowBytes);
   for (int r = 1; r < height; ++r) {
     UserInterface().SetProgress(RowPercent(r, height));
-    Pixel* row = image.Row(r);
     const Pixel* above = r + 1 < height ? image.Row(r + 1) : zeros.data();
-    kernels.sortColumns(below.data(), row, above, 0, width, lo.data(), mid.data(), hi.data());
-    std::memcpy(below.data(), row, rowBytes);  // the next row's unfiltered neighbour
-    kernels.combineColumns(lo.data(), mid.data(), hi.data(), 1, width, row);
+    filterRow(buffers, image.Row(r), above, width);
   }
 }
 
