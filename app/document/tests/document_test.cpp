@@ -466,6 +466,25 @@ TEST_F(DocumentTest, SettingsReadAtCreateAndWrittenBackInTableOrder) {
   EXPECT_EQ(profile.GetProfileInt("CCD", "m_nCCDLimit", 0), 33);
 }
 
+TEST_F(DocumentTest, NextStartLoadsTheSelectedMapAndKeepsTheStoredLevel) {
+  DefectMap map;
+  map.width = 400;
+  map.height = 300;
+  map.positions = {1u | (2u << 16), 3u | (4u << 16)};
+  map.values = {0xFFFFFF, 0xFFFFFF};
+  map.modelSize = "E4600-400x300";
+  map.level = 44;
+  map.count = 2;
+  ASSERT_TRUE(SaveDefectMap(map, "E4600-400x300", kLandscape));
+  profile.WriteProfileString("CCD", "m_csCCDModelSize", "E4600-400x300");
+  profile.WriteProfileInt("CCD", "m_nCCDLimit", 12);
+  profile.WriteProfileInt("Settings", "m_nMethod", kMethodReplace);
+  Create();
+  EXPECT_EQ(view->Method(), kMethodReplace);
+  EXPECT_EQ(view->Map().positions, map.positions);
+  EXPECT_EQ(view->Level(), 12);  // the setting, read after the map
+}
+
 TEST_F(DocumentTest, SettingsPageReopensTheFile) {
   Create();
   ASSERT_TRUE(doc->OnOpenDocument(Photo()));
