@@ -77,7 +77,11 @@ QWidget* MainWindow::BuildSidePanel() {
   for (int id = 0; id < ControlPanel::kBoxCount; ++id) {
     auto* view = new BoxWidget(m_panel.Box(id));
     m_boxViews[id] = view;
-    m_tabs->addTab(view, tr(m_panel.Box(id).Title()));
+    // The box keeps to its fixed panel; the page centres it.
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(view, 0, Qt::AlignCenter);
+    m_tabs->addTab(page, tr(m_panel.Box(id).Title()));
     connect(view, &BoxWidget::boxChanged, this, &MainWindow::OnBoxChanged);
     connect(view, &BoxWidget::selectionChanged, this, &MainWindow::UpdateArrows);
     connect(view, &BoxWidget::helpText, this,

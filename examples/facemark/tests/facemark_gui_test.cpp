@@ -1,9 +1,12 @@
 // The facemark host driven like a user: synthetic mouse events on the
 // canvas and the boxes (offscreen platform), then the libraries' public
 // points and the pixels on screen.
+#include "drawn_face.h"
 #include "main_window.h"
 
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTest>
 
@@ -22,10 +25,44 @@ void Drag(QWidget* widget, QPoint from, QPoint delta, Qt::MouseButton button = Q
   QTest::mouseRelease(widget, button, Qt::NoModifier, from + delta);
 }
 
+// FaceSession::AllPoints (ears 0-13, left eye 14-25, right eye 26-37, nose
+// 38-47, mouth 48-52, face 53-59), then the setting marker's two points.
+constexpr int kSettingIndex = FaceSession::kAllPoints;
+constexpr int kPointCount = kSettingIndex + 2;
+
 std::vector<POINT> AllPoints(const FaceSession& session) {
-  std::vector<POINT> points(FaceSession::kAllPoints);
+  std::vector<POINT> points(kPointCount);
   session.AllPoints(points.data());
+  points[kSettingIndex] = session.setting.m_ptPoint[0];
+  points[kSettingIndex + 1] = session.setting.m_ptPoint[1];
   return points;
+}
+
+const CRgn& SlotRegion(const FaceSession& s, Feature feature, int slot) {
+  switch (feature) {
+    case Feature::LeftEye: return s.leftEye.m_rgnSlot[slot];
+    case Feature::RightEye: return s.rightEye.m_rgnSlot[slot];
+    case Feature::Nose: return s.nose.m_rgnSlot[slot];
+    case Feature::Mouth: return s.mouth.m_rgnSlot[slot];
+    default: return s.face.m_rgnSlot[slot];
+  }
+}
+
+// A point where a press grabs the whole feature: inside its outline region
+// and nowhere the host gives precedence to.
+QPoint WholeFeaturePoint(FaceSession& s, Feature feature, int slot) {
+  RECT box;
+  SlotRegion(s, feature, slot).GetRgnBox(&box);
+  const CPoint centre((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  for (int r = 0; r < 40; ++r) {
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        const CPoint p(centre.x + dx, centre.y + dy);
+        if (s.HitTest(p) == MarkerHit{feature, slot}) return {p.x, p.y};
+      }
+    }
+  }
+  return {-1, -1};
 }
 
 bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
@@ -59,6 +96,8 @@ class FacemarkTest : public QObject {
 
   void dragsOnePoint_data();
   void dragsOnePoint();
+  void dragsWholeFeature_data();
+  void dragsWholeFeature();
   void faceDragCarriesTheOtherFeatures();
   void cursorsFollowTheHoveredSlot_data();
   void cursorsFollowTheHoveredSlot();
@@ -68,6 +107,7 @@ class FacemarkTest : public QObject {
   void boxDragsMoveTheModels_data();
   void boxDragsMoveTheModels();
   void boxHelpTextInStatusBar();
+  void loadsPhotosAndRefusesBrokenOnes();
 
  private:
   std::unique_ptr<MainWindow> m_window;
@@ -95,6 +135,39 @@ void FacemarkTest::dragsOnePoint_data() {
                              << QList<QPoint>{{5, 3}};
   // The lip's top moves vertically only.
   QTest::newRow("upper lip") << 48 + 1 << QPoint(0, -4) << QList<int>{} << QList<QPoint>{};
+  QTest::newRow("setting point") << kSettingIndex + 1 << QPoint(10, 5) << QList<int>{}
+                                 << QList<QPoint>{};
+}
+
+void FacemarkTest::dragsWholeFeature_data() {
+  QTest::addColumn<int>("feature");
+  QTest::addColumn<int>("slot");
+  QTest::addColumn<int>("first");  // the points that move: first ..
+  QTest::addColumn<int>("last");   // .. last, in AllPoints order
+  QTest::newRow("left eye") << int(Feature::LeftEye) << 12 << 14 << 21;
+  QTest::newRow("left eyebrow") << int(Feature::LeftEye) << 13 << 22 << 25;
+  QTest::newRow("right eyebrow") << int(Feature::RightEye) << 13 << 34 << 37;
+  QTest::newRow("nose") << int(Feature::Nose) << 10 << 38 << 47;
+  QTest::newRow("mouth") << int(Feature::Mouth) << 5 << 48 << 52;
+}
+
+void FacemarkTest::dragsWholeFeature() {
+  QFETCH(int, feature);
+  QFETCH(int, slot);
+  QFETCH(int, first);
+  QFETCH(int, last);
+  FaceSession& session = m_window->Session();
+  const QPoint at = WholeFeaturePoint(session, Feature(feature), slot);
+  QVERIFY(at.x() >= 0);
+  const std::vector<POINT> before = AllPoints(session);
+  const QPoint delta(-7, 4);
+  Drag(m_window->Canvas(), at, delta);
+  const std::vector<POINT> after = AllPoints(session);
+  for (int i = 0; i < kPointCount; ++i) {
+    const QPoint moved = i >= first && i <= last ? delta : QPoint(0, 0);
+    QVERIFY2(Same(after[i], POINT{before[i].x + moved.x(), before[i].y + moved.y()}),
+             qPrintable(QStringLiteral("point %1").arg(i)));
+  }
 }
 
 void FacemarkTest::dragsOnePoint() {
@@ -106,7 +179,7 @@ void FacemarkTest::dragsOnePoint() {
   const std::vector<POINT> before = AllPoints(session);
   Drag(m_window->Canvas(), ToQt(before[index]), delta);
   const std::vector<POINT> after = AllPoints(session);
-  for (int i = 0; i < FaceSession::kAllPoints; ++i) {
+  for (int i = 0; i < kPointCount; ++i) {
     QPoint moved(0, 0);
     if (i == index) moved = delta;
     if (coupled.contains(i)) moved = coupledDelta[coupled.indexOf(i)];
@@ -130,14 +203,14 @@ void FacemarkTest::faceDragCarriesTheOtherFeatures() {
   Drag(m_window->Canvas(), cheek, delta);
 
   const std::vector<POINT> after = AllPoints(session);
-  for (int i = 0; i < FaceSession::kAllPoints; ++i) {
+  for (int i = 0; i < FaceSession::kAllPoints; ++i) {  // the setting marker stays
     QVERIFY2(after[i].x == before[i].x + delta.x() && after[i].y == before[i].y + delta.y(),
              qPrintable(QStringLiteral("point %1").arg(i)));
   }
   QVERIFY(Same(session.face.m_ptStart[0], faceStart0));
   QVERIFY(Same(session.leftEye.m_ptStart[0], eyeStart0));
   // The setting marker is not a feature of the face.
-  QCOMPARE(session.setting.m_ptPoint[0], CPoint(124, 170));
+  QVERIFY(Same(after[kSettingIndex], before[kSettingIndex]));
   // Boxes and models start again from the moved markers.
   QVERIFY(Same(m_window->Preview().face.m_ptStart[3], session.face.m_ptCurrent[3]));
 }
@@ -311,6 +384,28 @@ void FacemarkTest::boxHelpTextInStatusBar() {
            QString::fromUtf8("상하 이동이 가능하며 턱의 길이를 조절할 수 있습니다."));
   QTest::mouseMove(view, QPoint(5, 5));
   QCOMPARE(m_window->statusBar()->currentMessage(), QString::fromUtf8("얼굴의 외형을 바꿉니다."));
+}
+
+void FacemarkTest::loadsPhotosAndRefusesBrokenOnes() {
+  QString error;
+  const QImage photo = LoadFacePhoto(QStringLiteral(FACEMARK_FIXTURES "/canon-s40.jpg"), &error);
+  QVERIFY2(!photo.isNull(), qPrintable(error));
+  QCOMPARE(photo.size(), QSize(kCanvasWidth, kCanvasHeight));
+
+  // The start of a real JPEG, cut off: an error naming the file, no picture.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QFile source(QStringLiteral(FACEMARK_FIXTURES "/canon-s40.jpg"));
+  QVERIFY(source.open(QIODevice::ReadOnly));
+  const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+  QFile broken(cut);
+  QVERIFY(broken.open(QIODevice::WriteOnly));
+  broken.write(source.read(600));
+  broken.close();
+  error.clear();
+  QVERIFY(LoadFacePhoto(cut, &error).isNull());
+  QVERIFY2(error.contains(cut), qPrintable(error));
+  QVERIFY(LoadFacePhoto(dir.filePath(QStringLiteral("missing.jpg")), &error).isNull());
 }
 
 QTEST_MAIN(FacemarkTest)
