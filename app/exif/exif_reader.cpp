@@ -26,7 +26,7 @@ constexpr uint16_t kIntelMark = 0x4949;  // "II"
 
 enum TiffType : uint16_t {
   kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5,
-  kSShort = 8, kUndefined = 7, kSLong = 9, kSRational = 10, kLastType = 12,
+  kUndefined = 7, kSShort = 8, kSLong = 9, kSRational = 10, kLastType = 12,
 };
 
 enum Tag : uint16_t {
