@@ -46,14 +46,17 @@ struct RowBuffers {
 // the first-level cache until they are combined, and are not reloaded right
 // after being stored, which would stall on store forwarding.
 constexpr int kChunk = 512;
-#define LUMISAN_FILTER_ROW_LOOP(SortColumns, CombineColumns)              \
-  int sorted = 0;                                                        \
-  for (int c = 1; c < width; c += kChunk) {                              \
-    const int end = std::min(c + kChunk, width);                         \
-    const int need = std::min(end + 1, width);                           \
-    sorted = SortColumns(b, row, above, sorted, need);                   \
-    CombineColumns(b, c, end, row);                                      \
-  }
+
+// The chunk starting at output column c: outputs [c, end), columns sorted up
+// to `need` (column `width` is the preset zeros).
+struct Chunk {
+  int end;
+  int need;
+};
+inline Chunk ChunkAt(int c, int width) {
+  const int end = std::min(c + kChunk, width);
+  return {end, std::min(end + 1, width)};
+}
 
 inline Pixel Median3(Pixel a, Pixel b, Pixel c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
@@ -83,8 +86,13 @@ inline void CombineColumnsPortable(const RowBuffers& b, int from, int to, Pixel*
   for (int i = from; i < to; ++i) out[i] = CombineColumn(b, i);
 }
 
+// Keep in step with FilterRowAvx2.
 void FilterRowPortable(RowBuffers b, Pixel* row, const Pixel* above, int width) {
-  LUMISAN_FILTER_ROW_LOOP(SortColumnsPortable, CombineColumnsPortable)
+  for (int c = 1, sorted = 0; c < width; c += kChunk) {
+    const Chunk chunk = ChunkAt(c, width);
+    sorted = SortColumnsPortable(b, row, above, sorted, chunk.need);
+    CombineColumnsPortable(b, c, chunk.end, row);
+  }
 }
 
 #define LUMISAN_AVX2 __attribute__((target("avx2")))
@@ -122,7 +130,11 @@ LUMISAN_AVX2 inline void CombineColumnsAvx2(const RowBuffers& b, int from, int t
 }
 
 LUMISAN_AVX2 void FilterRowAvx2(RowBuffers b, Pixel* row, const Pixel* above, int width) {
-  LUMISAN_FILTER_ROW_LOOP(SortColumnsAvx2, CombineColumnsAvx2)
+  for (int c = 1, sorted = 0; c < width; c += kChunk) {
+    const Chunk chunk = ChunkAt(c, width);
+    sorted = SortColumnsAvx2(b, row, above, sorted, chunk.need);
+    CombineColumnsAvx2(b, c, chunk.end, row);
+  }
 }
 
 using FilterRow = void (*)(RowBuffers, Pixel*, const Pixel*, int);
