@@ -58,21 +58,25 @@ inline Chunk ChunkAt(int c, int width) {
   return {end, std::min(end + 1, width)};
 }
 
-inline Pixel Median3(Pixel a, Pixel b, Pixel c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+// Branch-free: on photographs the order of neighbours is unpredictable, and
+// compilers turn some std::min/std::max into branches that then mispredict.
+inline Pixel Lower(Pixel a, Pixel b) { return b ^ ((a ^ b) & (0u - static_cast<Pixel>(a < b))); }
+inline Pixel Higher(Pixel a, Pixel b) { return a ^ ((a ^ b) & (0u - static_cast<Pixel>(a < b))); }
+inline Pixel Median3(Pixel a, Pixel b, Pixel c) { return Higher(Lower(a, b), Lower(Higher(a, b), c)); }
 
 inline void SortColumn(RowBuffers& b, const Pixel* row, const Pixel* above, int i) {
   const Pixel x = b.below[i], y = row[i], z = above[i];
   b.below[i] = y;
-  const Pixel low = std::min(x, y), high = std::max(x, y);
-  const Pixel t = std::max(low, z);
-  b.lo[i] = std::min(low, z);
-  b.mid[i] = std::min(high, t);
-  b.hi[i] = std::max(high, t);
+  const Pixel low = Lower(x, y), high = Higher(x, y);
+  const Pixel t = Higher(low, z);
+  b.lo[i] = Lower(low, z);
+  b.mid[i] = Lower(high, t);
+  b.hi[i] = Higher(high, t);
 }
 
 inline Pixel CombineColumn(const RowBuffers& b, int i) {
-  const Pixel maxLo = std::max(std::max(b.lo[i - 1], b.lo[i]), b.lo[i + 1]);
-  const Pixel minHi = std::min(std::min(b.hi[i - 1], b.hi[i]), b.hi[i + 1]);
+  const Pixel maxLo = Higher(Higher(b.lo[i - 1], b.lo[i]), b.lo[i + 1]);
+  const Pixel minHi = Lower(Lower(b.hi[i - 1], b.hi[i]), b.hi[i + 1]);
   return Median3(maxLo, Median3(b.mid[i - 1], b.mid[i], b.mid[i + 1]), minHi);
 }
 
