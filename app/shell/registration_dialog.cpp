@@ -29,13 +29,7 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
   m_path->setObjectName("edit1005");
   m_path->setMinimumWidth(320);
   auto* browse = new QPushButton(Utf8("参照(&B)"), this);
-  m_maker = new QLabel(this);
-  m_model = new QLabel(this);
-  m_model->setObjectName("static1007");
-  m_width = new QLabel(this);
-  m_width->setObjectName("static1008");
-  m_height = new QLabel(this);
-  m_height->setObjectName("static1009");
+  m_info = new CImageInfoPanel(false, this);
 
   auto* level = new QGroupBox(Utf8("検出レベル"), this);
   m_slider = new QSlider(Qt::Horizontal, level);
@@ -63,15 +57,6 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
   auto* pathRow = new QHBoxLayout;
   pathRow->addWidget(m_path, 1);
   pathRow->addWidget(browse);
-  auto* info = new QGridLayout;
-  info->addWidget(new QLabel(Utf8("メーカ名"), this), 0, 0);
-  info->addWidget(m_maker, 0, 1, 1, 3);
-  info->addWidget(new QLabel(Utf8("機種名"), this), 1, 0);
-  info->addWidget(m_model, 1, 1, 1, 3);
-  info->addWidget(new QLabel(Utf8("画像サイズ"), this), 2, 0);
-  info->addWidget(m_width, 2, 1);
-  info->addWidget(new QLabel("x", this), 2, 2);
-  info->addWidget(m_height, 2, 3);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(m_autoPreview);
   bottom->addWidget(preview);
@@ -80,7 +65,7 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(Utf8("ダークノイズ画像を指定してください"), this));
   layout->addLayout(pathRow);
-  layout->addLayout(info);
+  layout->addWidget(m_info);
   layout->addWidget(level);
   layout->addLayout(bottom);
 
@@ -107,14 +92,6 @@ void CRegistrationDialog::ClearPath() {
   m_path->blockSignals(false);
 }
 
-void CRegistrationDialog::ShowInformation() {
-  const ImageFileInfo& info = m_logic.Info();
-  m_maker->setText(ToQString(info.maker));
-  m_model->setText(ToQString(info.model));
-  m_width->setText(QString::number(info.width));
-  m_height->setText(QString::number(info.height));
-}
-
 void CRegistrationDialog::ShowLevel() { m_levelLabel->setText(QString::number(m_logic.ShownLevel())); }
 
 bool CRegistrationDialog::Work(const std::function<void()>& work) {
@@ -131,7 +108,7 @@ void CRegistrationDialog::OnPathChanged(const QString&) {
     do {
       m_pathPending = false;
       m_logic.PathChanged(FromQString(m_path->text()));
-      ShowInformation();
+      m_info->Show(m_logic.Info());
     } while (m_pathPending);
   });
   if (!done) m_pathPending = true;
@@ -162,8 +139,8 @@ void CRegistrationDialog::Browse() {
 
 void CRegistrationDialog::accept() {
   const bool done = Work([this] {
-    m_logic.Accept(FromQString(m_path->text()), FromQString(m_model->text()),
-                   FromQString(m_width->text()), FromQString(m_height->text()));
+    m_logic.Accept(FromQString(m_path->text()), FromQString(m_info->Model()),
+                   FromQString(m_info->Width()), FromQString(m_info->Height()));
   });
   if (done) QDialog::accept();
 }
@@ -171,7 +148,7 @@ void CRegistrationDialog::accept() {
 bool CRegistrationDialog::Restore() {
   return Work([this] {
     ClearPath();
-    m_model->clear();
+    m_info->Clear();
     m_logic.Cancel();
   });
 }

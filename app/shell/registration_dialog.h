@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class CImageInfoPanel;
 class CLumisanView;
 class QCheckBox;
 class QLabel;
@@ -47,7 +48,6 @@ class CRegistrationDialog : public QDialog {
   void OnPathChanged(const QString& text);
   void OnSliderValue(int value);
   void OnSliderReleased();
-  void ShowInformation();
   void ShowLevel();
   void Browse();
   bool Restore();
@@ -56,10 +56,7 @@ class CRegistrationDialog : public QDialog {
   CRegistrationDialogLogic m_logic;
   QSlider* m_slider;
   QLineEdit* m_path;
-  QLabel* m_maker;
-  QLabel* m_model;
-  QLabel* m_width;
-  QLabel* m_height;
+  CImageInfoPanel* m_info;
   QLabel* m_levelLabel;
   QCheckBox* m_autoPreview;
   bool m_settingSlider = false;

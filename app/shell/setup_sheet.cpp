@@ -51,6 +51,49 @@ QString BrowseForExifFile(QWidget* parent) {
 }
 
 // ---------------------------------------------------------------------------
+// Photograph information
+
+CImageInfoPanel::CImageInfoPanel(bool withExposure, QWidget* parent) : QWidget(parent) {
+  m_maker = new QLabel(this);
+  m_model = new QLabel(this);
+  m_width = new QLabel(this);
+  m_height = new QLabel(this);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(new QLabel(Utf8("メーカ名"), this), 0, 0);
+  grid->addWidget(m_maker, 0, 1, 1, 3);
+  grid->addWidget(new QLabel(Utf8("機種名"), this), 1, 0);
+  grid->addWidget(m_model, 1, 1, 1, 3);
+  grid->addWidget(new QLabel(Utf8("画像サイズ"), this), 2, 0);
+  grid->addWidget(m_width, 2, 1);
+  grid->addWidget(new QLabel("x", this), 2, 2);
+  grid->addWidget(m_height, 2, 3);
+  if (withExposure) {
+    m_exposure = new QLabel(this);
+    m_exposure->setObjectName("static1010");
+    grid->addWidget(new QLabel(Utf8("露出時間"), this), 3, 0);
+    grid->addWidget(m_exposure, 3, 1, 1, 3);
+  }
+}
+
+void CImageInfoPanel::Show(const ImageFileInfo& info) {
+  m_maker->setText(ToQString(info.maker));
+  m_model->setText(ToQString(info.model));
+  m_width->setText(QString::number(info.width));
+  m_height->setText(QString::number(info.height));
+  if (m_exposure) m_exposure->setText(ToQString(info.ExposureText()));
+}
+
+void CImageInfoPanel::Clear() {
+  for (QLabel* label : {m_maker, m_model, m_width, m_height, m_exposure})
+    if (label) label->clear();
+}
+
+QString CImageInfoPanel::Model() const { return m_model->text(); }
+QString CImageInfoPanel::Width() const { return m_width->text(); }
+QString CImageInfoPanel::Height() const { return m_height->text(); }
+
+// ---------------------------------------------------------------------------
 // General settings page
 
 CSetupPropertyPage3::CSetupPropertyPage3(QWidget* parent) : CSetupPage(parent) {
@@ -164,31 +207,14 @@ CSetupPropertyPage4::CSetupPropertyPage4(CProfile* profile, QWidget* parent)
   m_file->setInsertPolicy(QComboBox::NoInsert);
   m_file->setMinimumContentsLength(40);
   auto* browse = new QPushButton(Utf8("参照(&B)"), this);
-  m_maker = new QLabel(this);
-  m_model = new QLabel(this);
-  m_width = new QLabel(this);
-  m_height = new QLabel(this);
-  m_exposure = new QLabel(this);
-  m_exposure->setObjectName("static1010");
-
+  m_panel = new CImageInfoPanel(true, this);
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(m_file, 1);
   fileRow->addWidget(browse);
-  auto* info = new QGridLayout;
-  info->addWidget(new QLabel(Utf8("メーカ名"), this), 0, 0);
-  info->addWidget(m_maker, 0, 1, 1, 3);
-  info->addWidget(new QLabel(Utf8("機種名"), this), 1, 0);
-  info->addWidget(m_model, 1, 1, 1, 3);
-  info->addWidget(new QLabel(Utf8("画像サイズ"), this), 2, 0);
-  info->addWidget(m_width, 2, 1);
-  info->addWidget(new QLabel("x", this), 2, 2);
-  info->addWidget(m_height, 2, 3);
-  info->addWidget(new QLabel(Utf8("露出時間"), this), 3, 0);
-  info->addWidget(m_exposure, 3, 1, 1, 3);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(Utf8("ダークフレーム画像を指定してください"), this));
   layout->addLayout(fileRow);
-  layout->addLayout(info);
+  layout->addWidget(m_panel);
   layout->addStretch(1);
 
   connect(browse, &QPushButton::clicked, this, &CSetupPropertyPage4::Browse);
@@ -211,11 +237,7 @@ void CSetupPropertyPage4::Initialise(const CString& current) {
 
 void CSetupPropertyPage4::RefreshInformation() {
   m_info = ReadImageFileInfo(FromQString(m_file->currentText()));
-  m_maker->setText(ToQString(m_info.maker));
-  m_model->setText(ToQString(m_info.model));
-  m_width->setText(QString::number(m_info.width));
-  m_height->setText(QString::number(m_info.height));
-  m_exposure->setText(ToQString(m_info.ExposureText()));
+  m_panel->Show(m_info);
 }
 
 void CSetupPropertyPage4::Browse() {

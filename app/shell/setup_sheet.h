@@ -26,6 +26,27 @@ class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 
+// What the registration dialog and the dark-frame page show about a
+// photograph: "メーカ名", "機種名", "画像サイズ" width "x" height and, on
+// the dark-frame page, "露出時間".
+class CImageInfoPanel : public QWidget {
+  Q_OBJECT
+ public:
+  CImageInfoPanel(bool withExposure, QWidget* parent = nullptr);
+  void Show(const ImageFileInfo& info);
+  void Clear();
+  QString Model() const;
+  QString Width() const;
+  QString Height() const;
+
+ private:
+  QLabel* m_maker;
+  QLabel* m_model;
+  QLabel* m_width;
+  QLabel* m_height;
+  QLabel* m_exposure = nullptr;
+};
+
 // A page of the sheet: OnKillActive decides whether OK may leave it.
 class CSetupPage : public QWidget {
   Q_OBJECT
@@ -95,11 +116,7 @@ class CSetupPropertyPage4 : public CSetupPage {
   CDarkFrameHistory m_history;
   ImageFileInfo m_info;
   QComboBox* m_file;
-  QLabel* m_maker;
-  QLabel* m_model;
-  QLabel* m_width;
-  QLabel* m_height;
-  QLabel* m_exposure;
+  CImageInfoPanel* m_panel;
 };
 
 class CSetupPropertySheet : public QDialog {
