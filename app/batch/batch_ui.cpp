@@ -71,7 +71,8 @@ std::string FitColumns(const std::string& text, int columns) {
 CBatchUserInterface::CBatchUserInterface(std::FILE* out, bool terminal) : m_out(out), m_terminal(terminal) {}
 
 void CBatchUserInterface::BeginFile(int index, int total, const CString& name) {
-  m_fileIndex = index;
+  m_filesDone = index;
+  m_inFile = true;
   m_total = total;
   m_fileName = name;
   m_phaseFirst = 0;
@@ -90,8 +91,8 @@ void CBatchUserInterface::SetPhase(int firstPercent, int lastPercent) {
 }
 
 void CBatchUserInterface::EndFile() {
-  ++m_filesDone;
-  m_percent = 100;
+  m_filesDone = std::min(m_filesDone + 1, m_total);
+  m_inFile = false;
   DrawBar();
 }
 
@@ -143,11 +144,11 @@ std::string CBatchUserInterface::BarLine(int columns) const {
   const int filled = m_total > 0 ? kBarCells * m_filesDone / m_total : 0;
   std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                     std::string(static_cast<std::size_t>(kBarCells - filled), '-') + "] ";
-  const int shown = std::min(m_filesDone + 1, m_total);
-  bar += std::to_string(m_filesDone < m_total ? shown : m_total) + "/" + std::to_string(m_total);
-  const std::string percent = m_filesDone < m_total ? " " + std::to_string(m_percent) + "%" : "";
+  if (!m_inFile) return FitColumns(bar + std::to_string(m_filesDone) + "/" + std::to_string(m_total), columns - 1);
+  bar += std::to_string(m_filesDone + 1) + "/" + std::to_string(m_total);
+  const std::string percent = " " + std::to_string(m_percent) + "%";
   const int room = columns - 1 - DisplayColumns(bar) - DisplayColumns(percent) - 1;
-  if (m_filesDone < m_total && room > 3) bar += " " + FitColumns(m_fileName.str(), room);
+  if (room > 3) bar += " " + FitColumns(m_fileName.str(), room);
   return FitColumns(bar + percent, columns - 1);
 }
 

@@ -62,9 +62,9 @@ class CBatchUserInterface : public CUserInterface {
   bool m_terminal;
   bool m_answer = false;
   bool m_barShown = false;
-  int m_filesDone = 0;
+  int m_filesDone = 0;  // before the current file
+  bool m_inFile = false;
   int m_total = 0;
-  int m_fileIndex = 0;
   CString m_fileName;
   int m_phaseFirst = 0;
   int m_phaseLast = 100;

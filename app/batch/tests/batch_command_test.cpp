@@ -1,0 +1,298 @@
+// Runs the real program's batch mode, with no display and its own settings
+// and program folders, on copies of the camera photographs, and checks the
+// results against what the core itself makes of the same files.
+#include "batch_test_support.h"
+
+#include "core/settings.h"
+#include "core/testing/env_scope.h"
+#include "defects/dark_frame.h"
+#include "defects/defect_map.h"
+#include "defects/pixel_replacement.h"
+#include "exif/exif_save.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCanon = "canon-s40.jpg";    // S40, 480 x 360
+constexpr const char* kNikon = "nikon-e4600.jpg";  // E4600, 400 x 300
+constexpr const char* kNoModel = "no-make-mm.jpg"; // no model, 480 x 640
+
+class BatchCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"in", "out", "cfg", "home"}) fs::create_directory(Path(folder));
+  }
+
+  std::string Path(const std::string& name) const { return m_temp.File(name); }
+  std::string Input(const std::string& name) const { return Path("in/" + name); }
+  std::string Output(const std::string& name) const { return Path("out/" + name); }
+  // A copy of a fixture among the inputs, under name (the fixture's own
+  // name when empty).
+  std::string AddInput(const std::string& fixture, const std::string& name = "") {
+    const std::string path = Input(name.empty() ? fixture : name);
+    CopyFile(FixturePath(fixture), path);
+    return path;
+  }
+
+  std::vector<std::string> Environment() const {
+    return {"XDG_CONFIG_HOME=" + Path("cfg"), "LUMISAN_HOME=" + Path("home"), "HOME=" + m_temp.Path()};
+  }
+  ProgramRun Batch(std::vector<std::string> args, bool terminal = false) const {
+    args.insert(args.begin(), {LUMISAN_EXECUTABLE, "--batch"});
+    return RunProgram(args, m_temp.Path(), Environment(), terminal);
+  }
+  void WriteSettings(const std::string& text) const {
+    fs::create_directories(Path("cfg/Orvanta"));
+    const Bytes bytes(text.begin(), text.end());
+    WriteBytes(Path("cfg/Orvanta/Lumisan.conf"), bytes);
+  }
+
+  // What the core makes of input with process (on the decoded picture),
+  // saved by the program's save at quality: the decoded reference.
+  CDib32 CoreResult(const std::string& input, const std::function<void(CDib32&)>& process, int quality = 85) {
+    CDibProcessor processor;
+    CDib32 picture;
+    EXPECT_TRUE(processor.Load(picture, input.c_str()));
+    process(picture);
+    const bool jpeg = input.find(".bmp") == std::string::npos;
+    const std::string reference = Path(jpeg ? "reference.jpg" : "reference.bmp");
+    EXPECT_TRUE(SaveWithExif(processor, picture, quality, CString(input), CString(reference)));
+    return Decode(reference);
+  }
+  static void Median(CDib32& picture) {
+    CDibProcessor processor;
+    processor.MedianFilter(picture);
+  }
+  void ExpectSamePixels(const std::string& output, const CDib32& expected) {
+    EXPECT_EQ(FirstDifference(Decode(output), expected), -1) << output;
+  }
+
+  // A dark-noise exposure of the Canon's size and EXIF block: black, with a
+  // few bright spots and one faint patch (for the dark frame).
+  std::string MakeDarkExposure(const std::string& name) {
+    CDib32 dark;
+    dark.Resize(480, 360);
+    for (const auto [c, r] : {std::pair{10, 10}, {100, 50}, {200, 300}, {479, 359}, {33, 200}})
+      for (int dc = 0; dc < 2; ++dc)
+        for (int dr = 0; dr < 2; ++dr) dark.SetPixel(c - dc, r - dr, 0x00FFFFFF);
+    for (int r = 120; r < 160; ++r)
+      for (int c = 300; c < 360; ++c) dark.SetPixel(c, r, 0x00404040);
+    CDibProcessor processor;
+    const std::string path = Path(name);
+    EXPECT_TRUE(SaveWithExif(processor, dark, 95, CString(FixturePath(kCanon)), CString(path)));
+    return path;
+  }
+
+  CTempFolder m_temp;
+};
+
+bool HasStagingLeftovers(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".lumisan", 0) == 0) return true;
+  return false;
+}
+
+TEST_F(BatchCommand, MedianKeepsTypeNameAndExifAndMatchesTheCore) {
+  const std::string canon = AddInput(kCanon);
+  const std::string upper = AddInput(kNikon, "UPPER.JPEG");
+  const std::string jpe = AddInput(kCanon, "short.jpe");
+  const std::string bitmap = Input("picture.bmp");
+  {
+    CDibProcessor processor;
+    CDib32 picture = Decode(FixturePath("iphone-4s.jpg"));
+    ASSERT_TRUE(processor.Save(picture, bitmap.c_str(), 85));
+  }
+  const Bytes original = ReadBytes(canon);
+  const std::time_t before = std::time(nullptr);
+  const ProgramRun run = Batch({"--method", "median", "-o", "out", "in"});
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Processed 4, skipped 0, failed 0 of 4 files."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar when stdout is not a terminal";
+
+  for (const std::string& name : {std::string(kCanon), std::string("UPPER.JPEG"), std::string("short.jpe")}) {
+    SCOPED_TRACE(name);
+    const Bytes out = ReadBytes(Output(name));
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out[0], 0xFF);
+    EXPECT_EQ(out[1], 0xD8);
+    EXPECT_EQ(out[3], 0xE1) << "the EXIF block comes first";
+    ExpectSamePixels(Output(name), CoreResult(Input(name), Median));
+    // The block is the original's; only DateTime is the moment of saving.
+    const std::vector<std::string> tags = {"Model", "DateTimeOriginal", "ExifImageWidth"};
+    EXPECT_EQ(ExifTags(Output(name), tags), ExifTags(Input(name), tags));
+    const std::vector<std::string> stamped = ExifTags(Output(name), {"ModifyDate"});
+    ASSERT_EQ(stamped.size(), 1u);
+    std::tm tm{};
+    ASSERT_TRUE(strptime(stamped[0].c_str(), "%Y:%m:%d %H:%M:%S", &tm)) << stamped[0];
+    tm.tm_isdst = -1;
+    const std::time_t saved = std::mktime(&tm);
+    EXPECT_GE(saved, before - 1);
+    EXPECT_LE(saved, after + 1);
+  }
+  const Bytes bmp = ReadBytes(Output("picture.bmp"));
+  ASSERT_GE(bmp.size(), 2u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  ExpectSamePixels(Output("picture.bmp"), CoreResult(bitmap, Median));
+  EXPECT_EQ(ReadBytes(canon), original) << "inputs are never touched";
+  EXPECT_FALSE(HasStagingLeftovers(Path("out")));
+}
+
+TEST_F(BatchCommand, QualityAndMethodComeFromTheSettingsUnlessGiven) {
+  const std::string canon = AddInput(kCanon);
+  WriteSettings("[Save]\nm_nJpegQuality=40\n\n[Settings]\nm_nMethod=3\n");
+  ProgramRun run = Batch({"-o", "out", canon});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ExpectSamePixels(Output(kCanon), CoreResult(canon, Median, 40));
+
+  run = Batch({"--quality", "95", "-o", "out", canon});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ExpectSamePixels(Output(kCanon), CoreResult(canon, Median, 95));
+  // The command line's choices are for this run only.
+  const Bytes settings = ReadBytes(Path("cfg/Orvanta/Lumisan.conf"));
+  EXPECT_EQ(std::string(settings.begin(), settings.end()), "[Save]\nm_nJpegQuality=40\n\n[Settings]\nm_nMethod=3\n");
+}
+
+TEST_F(BatchCommand, RegisteredDefectsAreReplacedAndForeignCamerasSkippedUnlessForced) {
+  const std::string darkNoise = MakeDarkExposure("darknoise.jpg");
+  ProgramRun run = Batch({"--register-defects", darkNoise, "--level", "20"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("S40-480x360\nの欠落画素を登録しました。"), std::string::npos) << run.out;
+  for (const char* suffix : {".ccd", ".Rccd", ".Lccd"})
+    EXPECT_TRUE(fs::exists(Path(std::string("home/S40-480x360") + suffix))) << suffix;
+  const Bytes conf = ReadBytes(Path("cfg/Orvanta/Lumisan.conf"));
+  const std::string settings(conf.begin(), conf.end());
+  EXPECT_NE(settings.find("m_csCCDModelSize=S40-480x360"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("m_nMethod=1"), std::string::npos) << settings;
+
+  const std::string canon = AddInput(kCanon);
+  const std::string nikon = AddInput(kNikon);
+  // The registration selected pixel replacement and the new model.
+  run = Batch({"-o", "out", canon, nikon});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("S40-480x360で撮影した画像ではないようです。\n正しい機種を選択してください。\n\n続けますか？"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Processed 1, skipped 1, failed 0 of 2 files."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Skipped:\n  " + nikon + ": S40-480x360で撮影した画像ではないようです。"), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(Output(kNikon)));
+
+  CEnvScope home("LUMISAN_HOME", Path("home"));
+  auto replace = [&](const std::string& input) {
+    return [input](CDib32& picture) {
+      Settings settings;
+      settings.m_csCCDModelSize = "S40-480x360";
+      DefectMap map;
+      ASSERT_EQ(LoadMapForImage(map, settings, CString(input)), MapLoadResult::Loaded);
+      ASSERT_FALSE(map.positions.empty());
+      ReplaceDefectPixels(picture, map.positions);
+    };
+  };
+  const CDib32 expected = CoreResult(canon, replace(canon));
+  ExpectSamePixels(Output(kCanon), expected);
+  EXPECT_NE(FirstDifference(expected, Decode(FixturePath(kCanon))), -1) << "the map changed something";
+
+  run = Batch({"--force", "-o", "out", canon, nikon});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("→ はい（--force）"), std::string::npos) << run.out;
+  ExpectSamePixels(Output(kNikon), CoreResult(nikon, replace(nikon)));
+}
+
+TEST_F(BatchCommand, DarkFrameIsSubtractedAndSizeCheckSkips) {
+  const std::string darkFrame = MakeDarkExposure("dark.jpg");
+  const std::string canon = AddInput(kCanon);
+  const std::string portrait = AddInput(kNoModel);  // no model passes, 480 x 640 does not
+  const ProgramRun run = Batch({"--dark", darkFrame, "-o", "out", canon, portrait});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("480 360の画像サイズで撮影した画像ではないようです。"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Processed 1, skipped 1, failed 0 of 2 files."), std::string::npos) << run.out;
+  const CDib32 dark = Decode(darkFrame);
+  ExpectSamePixels(Output(kCanon), CoreResult(canon, [&](CDib32& picture) { SubtractDarkFramePixels(picture, dark); }));
+  EXPECT_FALSE(fs::exists(Output(kNoModel)));
+}
+
+TEST_F(BatchCommand, BrokenFileInTheMiddleFailsAloneAndTheRestIsProcessed) {
+  AddInput(kCanon, "a.jpg");
+  WriteBytes(Input("b.jpg"), Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2, 3});
+  AddInput(kNikon, "c.jpg");
+  const ProgramRun run = Batch({"--method", "median", "-o", "out", "in", "in/missing.jpg"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Processed 2, skipped 0, failed 2 of 4 files."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Failed:\n  in/b.jpg: in/b.jpg を読み込めませんでした。\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  in/missing.jpg: no such file or folder\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(Output("a.jpg")));
+  EXPECT_TRUE(fs::exists(Output("c.jpg")));
+  EXPECT_FALSE(fs::exists(Output("b.jpg")));
+  EXPECT_FALSE(HasStagingLeftovers(Path("out")));
+}
+
+TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
+  const std::string canon = AddInput(kCanon);
+  const std::string upper = AddInput(kNikon, "second.JPEG");
+  fs::permissions(canon, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const Bytes original = ReadBytes(canon);
+  for (int round = 0; round < 2; ++round) {
+    const ProgramRun run = Batch({"--method", "median", "--in-place", "in"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  EXPECT_EQ(ReadBytes(Input("Original/canon-s40.jpg")), original) << "the first backup is kept";
+  EXPECT_EQ(ReadBytes(Input("Original/second.JPEG")), ReadBytes(FixturePath(kNikon)));
+  EXPECT_NE(ReadBytes(canon), original);
+  EXPECT_EQ(ReadBytes(upper)[1], 0xD8) << "a .JPEG stays a JPEG";
+  EXPECT_EQ(fs::status(canon).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(HasStagingLeftovers(Path("in")));
+}
+
+TEST_F(BatchCommand, CommandLinesThatCannotStartTouchNothing) {
+  const std::string canon = AddInput(kCanon);
+  const Bytes original = ReadBytes(canon);
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } rows[] = {
+      {{"--method", "median", "-o", "in", canon}, "is one of the inputs"},
+      {{"--method", "median", canon}, "give an output folder with -o DIR, or --in-place"},
+      {{"--quality", "19", "-o", "out", canon}, "--quality must be a whole number from 20 to 100"},
+      {{"--method", "blur", "-o", "out", canon}, "unknown method 'blur'"},
+      {{"--method", "replace", "-o", "out", canon}, "no registered model is selected"},
+      {{"--method", "replace", "--model", "X-1x1", "-o", "out", canon}, "no defect map is registered as 'X-1x1'"},
+      {{"--method", "dark", "-o", "out", canon}, "no dark frame is registered"},
+      {{"--dark", canon + ".missing", "-o", "out", canon}, "does not exist"},
+      {{"--method", "median", "-o", "out", "cfg"}, "no JPEG or bitmap files found"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = Batch(row.args);
+    EXPECT_EQ(run.status, 2) << row.error << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(row.error), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadBytes(canon), original);
+  EXPECT_FALSE(fs::exists(Output(kCanon)));
+  EXPECT_FALSE(fs::exists(Input("Original")));
+
+  const ProgramRun help = Batch({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: lumisan --batch [OPTION]... FILE|DIR...\n", 0), 0u) << help.out;
+}
+
+TEST_F(BatchCommand, TerminalShowsAProgressBar) {
+  const std::string canon = AddInput(kCanon);
+  const ProgramRun run = Batch({"--method", "median", "-o", "out", canon}, /*terminal=*/true);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\r[------------------------] 1/1 canon-s40.jpg 0%"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("%\x1b[K"), std::string::npos);
+  EXPECT_NE(run.out.find("Processed 1, skipped 0, failed 0 of 1 files."), std::string::npos) << run.out;
+}
+
+}  // namespace

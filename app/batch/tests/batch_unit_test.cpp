@@ -1,0 +1,264 @@
+// The batch mode's own pieces: the command line, the settings file, the
+// terminal bar, the list of inputs and the type-keeping save.
+#include "batch_test_support.h"
+
+#include "batch/batch_inputs.h"
+#include "batch/batch_options.h"
+#include "batch/batch_save.h"
+#include "batch/batch_ui.h"
+#include "batch/ini_profile.h"
+#include "core/testing/env_scope.h"
+#include "document/commands.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+BatchOptionsResult Parse(std::vector<std::string> args) { return ParseBatchOptions(args); }
+
+TEST(BatchOptions, AcceptedCommandLines) {
+  BatchOptionsResult r = Parse({"--method=dark", "-o", "out", "--quality", "20", "--model", "S40-480x360",
+                                "--dark", "d.jpg", "--force", "a.jpg", "--", "-b.jpg"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.options.method, kMethodDarkFrame);
+  EXPECT_EQ(r.options.outputFolder, "out");
+  EXPECT_EQ(r.options.quality, 20);
+  EXPECT_EQ(r.options.model, "S40-480x360");
+  EXPECT_EQ(r.options.darkFrame, "d.jpg");
+  EXPECT_TRUE(r.options.force);
+  EXPECT_EQ(r.options.inputs, (std::vector<CString>{"a.jpg", "-b.jpg"}));
+
+  r = Parse({"--in-place", "--quality=100", "--method", "replace", "dir"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.options.inPlace);
+  EXPECT_EQ(r.options.method, kMethodReplace);
+  EXPECT_EQ(r.options.quality, 100);
+
+  r = Parse({"--register-defects", "dark.jpg", "--model", "S40", "--level", "50"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.options.IsRegistration());
+  EXPECT_EQ(r.options.level, 50);
+
+  r = Parse({"--help", "--bogus-after-help-is-still-an-error"});
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(Parse({"-h"}).options.help);
+}
+
+TEST(BatchOptions, RefusedCommandLines) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } rows[] = {
+      {{}, "no FILE or DIR given"},
+      {{"a.jpg"}, "give an output folder with -o DIR, or --in-place"},
+      {{"-o", "x", "--in-place", "a.jpg"}, "-o and --in-place exclude each other"},
+      {{"-o"}, "-o needs a value"},
+      {{"-o", "", "a.jpg"}, "-o needs a folder"},
+      {{"--quality", "19", "-o", "x", "a"}, "--quality must be a whole number from 20 to 100, not '19'"},
+      {{"--quality", "101", "-o", "x", "a"}, "--quality must be a whole number from 20 to 100, not '101'"},
+      {{"--quality", "8O", "-o", "x", "a"}, "--quality must be a whole number from 20 to 100, not '8O'"},
+      {{"--method", "Median", "-o", "x", "a"}, "unknown method 'Median' (use replace, dark or median)"},
+      {{"--force=yes", "-o", "x", "a"}, "--force takes no value"},
+      {{"--level", "5", "-o", "x", "a"}, "--level is only used with --register-defects"},
+      {{"--register-defects", "d.jpg", "--level", "0"}, "--level must be a whole number from 1 to 50, not '0'"},
+      {{"--register-defects", "d.jpg", "a.jpg"}, "--register-defects takes no FILE or DIR to process"},
+      {{"--register-defects", "d.jpg", "-o", "x"}, "--register-defects takes only --model and --level"},
+      {{"--frobnicate", "a"}, "unknown option '--frobnicate'"},
+  };
+  for (const auto& row : rows) {
+    const BatchOptionsResult r = Parse(row.args);
+    EXPECT_EQ(r.error, row.error) << ::testing::PrintToString(row.args);
+  }
+}
+
+TEST(IniValues, UnescapeTheFormsQSettingsWrites) {
+  const struct {
+    const char* raw;
+    IniValueKind kind;
+    const char* text;
+  } rows[] = {
+      {"Original", IniValueKind::Text, "Original"},
+      {"Canon EOS 10D-3072x2048", IniValueKind::Text, "Canon EOS 10D-3072x2048"},
+      {"原本", IniValueKind::Text, "原本"},
+      {"\"/home/u/dark, frame;x=1 \\\"q\\\" \\\\b.jpg\"", IniValueKind::Text, "/home/u/dark, frame;x=1 \"q\" \\b.jpg"},
+      {"\" lead\"", IniValueKind::Text, " lead"},
+      {"a\\tb\\nc", IniValueKind::Text, "a\tb\nc"},
+      {"a\\x1\\x42", IniValueKind::Text, "a\x01" "B"},
+      {"a\\x00e9z", IniValueKind::Text, "a\xC3\xA9z"},
+      {"@@at", IniValueKind::Text, "@at"},
+      {"@String(hello)", IniValueKind::Text, "hello"},
+      {"", IniValueKind::Text, ""},
+      {"a,b", IniValueKind::List, ""},
+      {"@Invalid()", IniValueKind::Other, ""},
+      {"@ByteArray(xyz)", IniValueKind::Other, ""},
+  };
+  for (const auto& row : rows) {
+    std::string text;
+    EXPECT_EQ(UnescapeIniValue(row.raw, &text), row.kind) << row.raw;
+    if (row.kind == IniValueKind::Text) EXPECT_EQ(text, row.text) << row.raw;
+  }
+}
+
+TEST(IniValues, EscapedTextsReadBackUnchanged) {
+  for (const std::string text : {"", "plain", " lead", "trail ", "a,b", "x;y=z", "q\"uote", "back\\slash",
+                                 "@start", "tab\tnew\nline\r", "ctl\x01" "BEEF", "日本語 モデル", "\x7F" "a"}) {
+    std::string back;
+    EXPECT_EQ(UnescapeIniValue(EscapeIniValue(text), &back), IniValueKind::Text) << EscapeIniValue(text);
+    EXPECT_EQ(back, text) << EscapeIniValue(text);
+  }
+  EXPECT_EQ(EscapeIniValue("S40-480x360"), "S40-480x360") << "plain names stay as QSettings writes them";
+}
+
+TEST(IniProfile, ReadsWritesAndKeepsWhatItDoesNotKnow) {
+  CTempFolder temp;
+  const std::string path = temp.File("Orvanta/Lumisan.conf");
+  fs::create_directories(temp.File("Orvanta"));
+  const std::string original =
+      "[CCD]\nm_csCCDModelSize=S40-480x360\nm_nCCDLimit= 12 \n\n"
+      "[Window]\nWindow%20size%20cx=640\nblob=@ByteArray(\\0\\x1)\n\n"
+      "[Settings]\nm_bFitWindow=true\nm_nMethod=2\n";
+  WriteBytes(path, Bytes(original.begin(), original.end()));
+
+  CIniProfile profile;
+  ASSERT_TRUE(profile.Load(CString(path)));
+  EXPECT_EQ(profile.GetProfileString("CCD", "m_csCCDModelSize", "x"), "S40-480x360");
+  EXPECT_EQ(profile.GetProfileInt("CCD", "m_nCCDLimit", 0), 12);
+  EXPECT_EQ(profile.GetProfileInt("Settings", "m_nMethod", 3), 2);
+  EXPECT_EQ(profile.GetProfileInt("Settings", "m_bFitWindow", 7), 7) << "not an integer: the default";
+  EXPECT_EQ(profile.GetProfileInt("Save", "m_nJpegQuality", 85), 85);
+  EXPECT_EQ(profile.GetProfileString("Window", "blob", "d"), "d");
+
+  profile.WriteProfileString("CCD", "m_csCCDModelSize", "Canon, EOS-1x1");
+  profile.WriteProfileInt("Save", "m_nJpegQuality", 70);
+  ASSERT_TRUE(profile.Save());
+  CIniProfile reread;
+  ASSERT_TRUE(reread.Load(CString(path)));
+  EXPECT_EQ(reread.GetProfileString("CCD", "m_csCCDModelSize", ""), "Canon, EOS-1x1");
+  EXPECT_EQ(reread.GetProfileInt("Save", "m_nJpegQuality", 0), 70);
+  const Bytes saved = ReadBytes(path);
+  const std::string text(saved.begin(), saved.end());
+  EXPECT_NE(text.find("Window%20size%20cx=640\nblob=@ByteArray(\\0\\x1)\n"), std::string::npos) << text;
+
+  CIniProfile missing;
+  EXPECT_TRUE(missing.Load(CString(temp.File("none/Lumisan.conf"))));
+  EXPECT_EQ(missing.GetProfileInt("Save", "m_nJpegQuality", 85), 85);
+  ASSERT_TRUE(missing.Save()) << "the folder is made";
+  EXPECT_TRUE(fs::exists(temp.File("none/Lumisan.conf")));
+}
+
+TEST(IniProfile, SettingsFileFollowsXdgConfigHome) {
+  {
+    CEnvScope xdg("XDG_CONFIG_HOME", "/x/cfg");
+    EXPECT_EQ(SettingsFilePath(), "/x/cfg/Orvanta/Lumisan.conf");
+  }
+  CEnvScope xdg("XDG_CONFIG_HOME", "");
+  CEnvScope home("HOME", "/home/u");
+  EXPECT_EQ(SettingsFilePath(), "/home/u/.config/Orvanta/Lumisan.conf");
+}
+
+TEST(BatchTerminal, TextsAndBar) {
+  EXPECT_EQ(TerminalText("a\r\nb\r\n\r\n"), "a\nb");
+  EXPECT_EQ(DisplayColumns("abc"), 3);
+  EXPECT_EQ(DisplayColumns("画像a"), 5);
+  EXPECT_EQ(FitColumns("画像a", 3), "画");
+  EXPECT_EQ(FitColumns("画像a", 5), "画像a");
+
+  std::FILE* sink = std::tmpfile();
+  CBatchUserInterface ui(sink, false);
+  ui.BeginFile(1, 4, "IMG_0002.JPG");
+  ui.SetPhase(0, 40);
+  ui.SetProgress(50);
+  EXPECT_EQ(ui.BarLine(80), "[######------------------] 2/4 IMG_0002.JPG 20%");
+  ui.SetProgress(0);  // a decode ends by reporting 0; the bar does not go back
+  EXPECT_EQ(ui.BarLine(80), "[######------------------] 2/4 IMG_0002.JPG 20%");
+  ui.SetPhase(60, 100);
+  ui.SetProgress(104);
+  EXPECT_EQ(ui.BarLine(80), "[######------------------] 2/4 IMG_0002.JPG 100%");
+  EXPECT_EQ(ui.BarLine(42), "[######------------------] 2/4 IMG_0 100%");
+  EXPECT_EQ(ui.BarLine(40), "[######------------------] 2/4 100%") << "no room for the name";
+  ui.EndFile();
+  EXPECT_EQ(ui.BarLine(80), "[############------------] 2/4");
+  std::fclose(sink);
+}
+
+TEST(BatchTerminal, QuestionsGetTheChosenAnswerOncePerFile) {
+  std::FILE* sink = std::tmpfile();
+  CBatchUserInterface ui(sink, false);
+  ui.BeginFile(0, 1, "a.jpg");
+  EXPECT_FALSE(ui.AskYesNo("Q1\r\n"));
+  EXPECT_EQ(ui.DeclinedQuestion(), "Q1\r\n");
+  ui.SetAnswer(true);
+  EXPECT_FALSE(ui.AskYesNo("Q1\r\n")) << "asked again for the same file: the same answer";
+  EXPECT_TRUE(ui.AskYesNo("Q2"));
+  ui.ShowMessage("N\r\n");
+  ui.BeginFile(0, 1, "b.jpg");
+  EXPECT_TRUE(ui.AskYesNo("Q1\r\n"));
+  EXPECT_TRUE(ui.DeclinedQuestion().IsEmpty());
+  std::rewind(sink);
+  char buffer[512] = {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, sink);
+  EXPECT_EQ(std::string(buffer, n),
+            "Q1\n→ いいえ（このファイルは処理しません）\nQ2\n→ はい（--force）\nN\nQ1\n→ はい（--force）\n");
+  std::fclose(sink);
+}
+
+TEST(BatchInputs, FoldersGiveTheirPicturesSortedAndEachFileOnce) {
+  CTempFolder temp;
+  for (const char* name : {"b.JPG", "a.jpeg", "c.Jpe", "d.bmp", ".hidden.jpg", "notes.txt", "e.png"})
+    WriteBytes(temp.File(name), {1});
+  fs::create_directory(temp.File("sub.jpg"));
+  fs::create_symlink(temp.File("d.bmp"), temp.File("link.bmp"));
+  const std::vector<BatchInput> inputs =
+      CollectInputs({CString(temp.Path()), CString(temp.File("b.JPG")), CString(temp.File("gone.jpg")),
+                     CString(temp.File("notes.txt"))});
+  std::vector<std::string> seen;
+  for (const BatchInput& input : inputs)
+    seen.push_back(fs::path(input.path.str()).filename().string() + (input.problem.empty() ? "" : ": " + input.problem));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.jpeg", "b.JPG", "c.Jpe", "d.bmp", "gone.jpg: no such file or folder",
+                                            "notes.txt"}));
+}
+
+TEST(SaveKeepingType, EveryInputKeepsItsTypeUnderItsOwnName) {
+  CTempFolder temp;
+  CDib32 picture;
+  picture.Resize(16, 8);
+  for (int i = 0; i < 16 * 8; ++i) picture.Bits()[i] = static_cast<std::uint32_t>(i * 0x010203);
+  const struct {
+    const char* source;
+    const char* destination;
+    bool jpeg;
+  } rows[] = {
+      {"in.jpeg", "out.jpeg", true}, {"in.JPE", "out.JPE", true}, {"in.jpg", "out.JPG", true},
+      {"in.bmp", "out.bmp", false},  {"in.tmp", "out.tmp", false}, {"in.dib", "o.jp", false},
+  };
+  for (const auto& row : rows) {
+    const std::string destination = temp.File(row.destination);
+    CDibProcessor processor;
+    std::string failure;
+    ASSERT_TRUE(SaveKeepingType(processor, picture, 90, CString(temp.File(row.source)), CString(destination),
+                                &failure))
+        << row.destination << ": " << failure;
+    const Bytes bytes = ReadBytes(destination);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0] == 0xFF && bytes[1] == 0xD8, row.jpeg) << row.destination;
+    EXPECT_EQ(bytes[0] == 'B' && bytes[1] == 'M', !row.jpeg) << row.destination;
+  }
+  // A file that is replaced keeps its permission bits; nothing is left over.
+  ::chmod(temp.File("out.jpeg").c_str(), 0640);
+  CDibProcessor processor;
+  ASSERT_TRUE(SaveKeepingType(processor, picture, 90, "in.jpeg", CString(temp.File("out.jpeg")), nullptr));
+  EXPECT_EQ(fs::status(temp.File("out.jpeg")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const auto& entry : fs::directory_iterator(temp.Path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".lumisan", 0), 0u) << entry.path();
+}
+
+}  // namespace
