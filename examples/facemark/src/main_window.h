@@ -32,6 +32,9 @@ class MainWindow : public QMainWindow {
   BoxWidget* BoxView(int id) { return m_boxViews[id]; }
   QPushButton* FitEarsButton() { return m_fitEars; }
   QPushButton* CheckButton() { return m_check; }
+  QPushButton* ArrowButton(int direction) { return m_arrows[direction]; }  // left, right, up, down
+  QPushButton* CloseEyeButton() { return m_closeEye; }
+  QTabWidget* BoxTabs() { return m_tabs; }
   bool IsBlinking() const { return m_blinkTimer.isActive(); }
 
   // Number of colour changes of one plausibility blink.

@@ -107,6 +107,8 @@ class FacemarkTest : public QObject {
   void boxDragsMoveTheModels_data();
   void boxDragsMoveTheModels();
   void boxHelpTextInStatusBar();
+  void arrowsNudgeTheRightClickedHandle();
+  void closingAnEyeMovesTheEyeModel();
   void loadsPhotosAndRefusesBrokenOnes();
 
  private:
@@ -384,6 +386,35 @@ void FacemarkTest::boxHelpTextInStatusBar() {
            QString::fromUtf8("상하 이동이 가능하며 턱의 길이를 조절할 수 있습니다."));
   QTest::mouseMove(view, QPoint(5, 5));
   QCOMPARE(m_window->statusBar()->currentMessage(), QString::fromUtf8("얼굴의 외형을 바꿉니다."));
+}
+
+void FacemarkTest::arrowsNudgeTheRightClickedHandle() {
+  auto& box = m_window->Panel().Get<CUserFaceBox>(ControlPanel::kFace);
+  const CPoint chinStart = m_window->Preview().face.m_ptStart[3];
+  QTest::mouseClick(m_window->BoxView(ControlPanel::kFace), Qt::RightButton, Qt::NoModifier,
+                    ToQt(box.m_ptCurrent[3]));
+  // The chin moves up and down only.
+  QVERIFY(!m_window->ArrowButton(0)->isEnabled());
+  QVERIFY(!m_window->ArrowButton(1)->isEnabled());
+  QVERIFY(m_window->ArrowButton(2)->isEnabled());
+  QVERIFY(m_window->ArrowButton(3)->isEnabled());
+  QTest::mouseClick(m_window->ArrowButton(3), Qt::LeftButton);
+  QTest::mouseClick(m_window->ArrowButton(3), Qt::LeftButton);
+  QCOMPARE(box.m_ptDisplacement[3], CPoint(0, 4));
+  QCOMPARE(m_window->Preview().face.m_ptCurrent[3], CPoint(chinStart.x, chinStart.y + 4));
+}
+
+void FacemarkTest::closingAnEyeMovesTheEyeModel() {
+  m_window->BoxTabs()->setCurrentIndex(ControlPanel::kLeftEye);
+  QVERIFY(m_window->CloseEyeButton()->isEnabled());
+  QTest::mouseClick(m_window->CloseEyeButton(), Qt::LeftButton);
+  const auto& box = m_window->Panel().Get<CUserLeftEyeBox>(ControlPanel::kLeftEye);
+  // Upper and lower lid meet: handles 1 and 6 on one point, in the model too.
+  QCOMPARE(box.m_ptCurrent[1], box.m_ptCurrent[6]);
+  const GeometryPreview& preview = m_window->Preview();
+  QVERIFY(Same(preview.eyes.m_ptLeftCurrent[1], preview.eyes.m_ptLeftCurrent[6]));
+  m_window->BoxTabs()->setCurrentIndex(ControlPanel::kMouth);
+  QVERIFY(!m_window->CloseEyeButton()->isEnabled());
 }
 
 void FacemarkTest::loadsPhotosAndRefusesBrokenOnes() {
