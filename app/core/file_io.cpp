@@ -132,6 +132,9 @@ IoResult CAtomicFileWriter::Open(const std::string& destination) {
   struct stat existing {};
   if (::stat(destination.c_str(), &existing) == 0) {
     if (!S_ISREG(existing.st_mode)) return Fail(IoResult::Failure(destination + " is not a regular file"));
+    // The rename would replace a file we may not write; refuse it as
+    // opening it for writing would.
+    if (::access(destination.c_str(), W_OK) != 0) return Fail(IoResult::FromErrno("cannot write " + destination, errno));
     mode = existing.st_mode & 07777;
   }
   if (g_faults && g_faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));

@@ -44,8 +44,8 @@ IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t s
 // Writes a file all or nothing. Open() creates the temporary; Write() appends;
 // Commit() flushes, closes and renames it over the destination. Destroying a
 // writer that was not committed (or whose commit failed) removes the
-// temporary. An existing destination keeps its permission bits; a new one gets
-// 0666 & ~umask. After the first failure every later call fails with the same
+// temporary. An existing destination must be writable by us and keeps its
+// permission bits; a new one gets 0666 & ~umask. After the first failure every later call fails with the same
 // reason.
 class CAtomicFileWriter {
  public:

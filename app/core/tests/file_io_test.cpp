@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +95,17 @@ TEST(WriteWholeFile, RefusesWhatIsNotAFileInAFolderThatExists) {
     EXPECT_FALSE(WriteWholeFile(path, "x", 1));
   }
   EXPECT_TRUE(fs::is_directory(folder.File("sub")));
+}
+
+TEST(WriteWholeFile, AReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  CTempFolder folder;
+  const std::string path = folder.File("locked.dat");
+  Put(path, "original");
+  ::chmod(path.c_str(), 0444);
+  EXPECT_FALSE(WriteWholeFile(path, "new", 3));
+  EXPECT_EQ(Content(path), "original");
+  EXPECT_EQ(EntriesIn(folder.Path()), 1);
 }
 
 TEST(AtomicFileWriter, NothingAppearsUntilCommitAndAbandonedWritesVanish) {

@@ -39,12 +39,20 @@ TEST(Paths, ProgramFolderFollowsTheEnvironment) {
     CEnvScope home("LUMISAN_HOME", "/some/where/");
     EXPECT_EQ(ProgramFolder(), "/some/where");
   }
+  CTempFolder data;
   CEnvScope home("LUMISAN_HOME", nullptr);
-  // The test program's build folder is writable, as in an unpacked build.
+  CEnvScope xdg("XDG_DATA_HOME", data.Path().c_str());
   const CString executable = ExecutableFolder();
   ASSERT_FALSE(executable.IsEmpty());
   EXPECT_TRUE(fs::exists(fs::path(executable.str()) / "core_tests"));
-  EXPECT_EQ(ProgramFolder(), executable);
+  if (::access(executable, W_OK) == 0) {
+    // An unpacked build keeps its data beside the program.
+    EXPECT_EQ(ProgramFolder(), executable);
+  } else {
+    // Installed read-only (or run by another user): per-user data, created.
+    EXPECT_EQ(ProgramFolder(), data.File("Lumisan"));
+    EXPECT_TRUE(fs::is_directory(data.File("Lumisan")));
+  }
 }
 
 TEST(Paths, PrivateTempFolderPrefersAPrivateRuntimeFolder) {
