@@ -5,17 +5,36 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 QString HomePageAddress() { return QStringLiteral(LUMISAN_HOME_PAGE); }
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(QColor(24, 24, 32));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(size * 0.5, size * 0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(centre, size / 16.0, size / 16.0);
+    painter.setPen(QPen(QColor(255, 0, 0), qMax(1.0, size / 16.0)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, size * 0.3, size * 0.3);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("Lumisanのバージョン情報"));
   auto* icon = new QLabel(this);
-  icon->setPixmap(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32)
-                                        : windowIcon().pixmap(32));
+  icon->setPixmap(ProgramIcon().pixmap(32));
   auto* text = new QVBoxLayout;
   text->addWidget(new QLabel("Lumisan", this));
   text->addWidget(new QLabel("Version 1.0", this));

@@ -1,6 +1,7 @@
 #include "shell/lumisan_app.h"
 
 #include "core/app_state.h"
+#include "shell/about_dialog.h"
 #include "shell/main_frame.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ CLumisanApp::~CLumisanApp() = default;
 bool CLumisanApp::InitInstance(const QStringList& arguments) {
   QApplication::setApplicationName("Lumisan");
   QApplication::setOrganizationName("Orvanta");
+  QApplication::setWindowIcon(ProgramIcon());
   m_recentFiles.Load();
   m_frame = std::make_unique<CMainFrame>(&m_profile, &m_recentFiles);
   // A normal quit that does not close the window first (session end, quit

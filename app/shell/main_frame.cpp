@@ -234,8 +234,9 @@ void CMainFrame::CreateMenus() {
   help->addSeparator();
   add(help, ID_APP_ABOUT);
 
-  // Pane switching has no panes to switch here; the keys exist but do nothing.
-  for (UINT id : {ID_NEXT_PANE, ID_PREV_PANE}) {
+  // Accelerators without a menu entry. Pane switching has no panes to
+  // switch here; its keys exist but do nothing.
+  for (UINT id : {ID_FILE_NEW, ID_NEXT_PANE, ID_PREV_PANE}) {
     QAction* action = MakeAction(id, MenuText(id));
     action->setShortcuts(Accelerators(id));
     addAction(action);
