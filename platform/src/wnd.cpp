@@ -1,5 +1,7 @@
 #include <platform/wnd.h>
 
+CWnd::~CWnd() = default;
+
 CSurfaceWnd::CSurfaceWnd(int width, int height, std::uint32_t fill)
     : m_surface(width, height, fill) {}
 

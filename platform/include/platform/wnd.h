@@ -10,7 +10,8 @@
 
 class PLATFORM_API CWnd {
  public:
-  virtual ~CWnd() = default;
+  // Defined out of line so the type information lives in this library only.
+  virtual ~CWnd();
 
   // A device context on the window's current picture. The caller gives it
   // back with ReleaseDC before returning to the event loop.
