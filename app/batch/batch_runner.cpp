@@ -43,6 +43,18 @@ bool WrittenSince(const CString& name, int orientation, std::time_t since) {
   return ::stat(MapFilePath(name, orientation), &st) == 0 && st.st_mtime >= since;
 }
 
+std::string Describe(const FileOutcome& outcome) {
+  switch (outcome.kind) {
+    case FileOutcome::Kind::Processed:
+      return "processed";
+    case FileOutcome::Kind::Skipped:
+      return "skipped: " + outcome.reason;
+    case FileOutcome::Kind::Failed:
+      break;
+  }
+  return "failed: " + outcome.reason;
+}
+
 }  // namespace
 
 std::string OneLine(const CString& text) {
@@ -168,7 +180,7 @@ std::vector<FileOutcome> CBatchRunner::Run(const std::vector<BatchInput>& inputs
     const std::string& problem = !input.problem.empty() ? input.problem : problems[static_cast<std::size_t>(i)];
     FileOutcome outcome = problem.empty() ? ProcessFile(input.path, destinations[static_cast<std::size_t>(i)])
                                           : FileOutcome{FileOutcome::Kind::Failed, input.path, problem};
-    m_ui.EndFile();
+    m_ui.EndFile(input.path, Describe(outcome));
     outcomes.push_back(std::move(outcome));
   }
   m_ui.ClearBar();

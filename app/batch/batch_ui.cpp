@@ -90,10 +90,13 @@ void CBatchUserInterface::SetPhase(int firstPercent, int lastPercent) {
   SetProgress(0);
 }
 
-void CBatchUserInterface::EndFile() {
+void CBatchUserInterface::EndFile(const CString& path, const std::string& result) {
   m_filesDone = std::min(m_filesDone + 1, m_total);
   m_inFile = false;
-  DrawBar();
+  if (m_terminal)
+    DrawBar();
+  else
+    PrintText("[" + std::to_string(m_filesDone) + "/" + std::to_string(m_total) + "] " + path.str() + ": " + result);
 }
 
 void CBatchUserInterface::ClearBar() {

@@ -27,8 +27,9 @@ class CBatchUserInterface : public CUserInterface {
   // The share of the file's bar, in percent, that the work reporting
   // progress from now on fills (decoding, the method, saving).
   void SetPhase(int firstPercent, int lastPercent);
-  // The file is done: the bar counts it.
-  void EndFile();
+  // The file is done: the bar counts it. Without a terminal the progress is
+  // one line per file instead: "[k/n] path: result".
+  void EndFile(const CString& path, const std::string& result);
   // Removes the bar from the terminal (before the summary).
   void ClearBar();
 

@@ -231,6 +231,9 @@ TEST_F(BatchCommand, BrokenFileInTheMiddleFailsAloneAndTheRestIsProcessed) {
   EXPECT_NE(run.out.find("Processed 2, skipped 0, failed 2 of 4 files."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Failed:\n  in/b.jpg: in/b.jpg を読み込めませんでした。\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  in/missing.jpg: no such file or folder\n"), std::string::npos) << run.out;
+  // Without a terminal the progress is a line per file.
+  EXPECT_NE(run.out.find("[1/4] in/a.jpg: processed\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[2/4] in/b.jpg: failed: in/b.jpg を読み込めませんでした。\n"), std::string::npos) << run.out;
   EXPECT_TRUE(fs::exists(Output("a.jpg")));
   EXPECT_TRUE(fs::exists(Output("c.jpg")));
   EXPECT_FALSE(fs::exists(Output("b.jpg")));
@@ -253,6 +256,20 @@ TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
   EXPECT_EQ(fs::status(canon).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_FALSE(HasStagingLeftovers(Path("in")));
+}
+
+TEST_F(BatchCommand, InPlaceWithoutPossibleBackupLeavesTheOriginal) {
+  const std::string canon = AddInput(kCanon);
+  WriteBytes(Input("Original"), {'x'});  // a file where the backup folder would go
+  const ProgramRun run = Batch({"--method", "median", "--force", "--in-place", canon});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("のバックアップを作成できませんでした。\n\nバックアップなしで上書き保存しますか？\n→ いいえ"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Failed:\n  " + canon + ": " + canon + " のバックアップを作成できませんでした。"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadBytes(canon), ReadBytes(FixturePath(kCanon)));
 }
 
 TEST_F(BatchCommand, CommandLinesThatCannotStartTouchNothing) {

@@ -184,7 +184,7 @@ TEST(BatchTerminal, TextsAndBar) {
   EXPECT_EQ(ui.BarLine(80), "[######------------------] 2/4 IMG_0002.JPG 100%");
   EXPECT_EQ(ui.BarLine(42), "[######------------------] 2/4 IMG_0 100%");
   EXPECT_EQ(ui.BarLine(40), "[######------------------] 2/4 100%") << "no room for the name";
-  ui.EndFile();
+  ui.EndFile("in/IMG_0002.JPG", "processed");
   EXPECT_EQ(ui.BarLine(80), "[############------------] 2/4");
   std::fclose(sink);
 }
@@ -202,11 +202,13 @@ TEST(BatchTerminal, QuestionsGetTheChosenAnswerOncePerFile) {
   ui.BeginFile(0, 1, "b.jpg");
   EXPECT_TRUE(ui.AskYesNo("Q1\r\n"));
   EXPECT_TRUE(ui.DeclinedQuestion().IsEmpty());
+  ui.EndFile("in/b.jpg", "skipped");
   std::rewind(sink);
   char buffer[512] = {};
   const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, sink);
   EXPECT_EQ(std::string(buffer, n),
-            "Q1\n→ いいえ（このファイルは処理しません）\nQ2\n→ はい（--force）\nN\nQ1\n→ はい（--force）\n");
+            "Q1\n→ いいえ（このファイルは処理しません）\nQ2\n→ はい（--force）\nN\nQ1\n→ はい（--force）\n"
+            "[1/1] in/b.jpg: skipped\n");
   std::fclose(sink);
 }
 
