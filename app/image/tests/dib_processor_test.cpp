@@ -228,6 +228,22 @@ TEST(DibProcessorSave, JpegRoundTripKeepsSizeAndOrientation) {
   for (std::size_t i = 0; i < loaded.PixelCount(); ++i) ASSERT_EQ(loaded.Bits()[i] >> 24, 0u) << i;
 }
 
+TEST(DibProcessorSave, JpegBytesAreThoseOfTheRgbWriter) {
+  // Save encodes straight from the picture; the file must be the one the
+  // RGB buffer path (rows top-down, red, green, blue) writes.
+  CTempFolder folder;
+  const CDib32 picture = Pattern(37, 21);
+  std::vector<JpegFile::BYTE> rgb;
+  for (int r = picture.GetHeight() - 1; r >= 0; --r)
+    for (int c = 0; c < picture.GetWidth(); ++c)
+      for (int shift : {16, 8, 0}) rgb.push_back(static_cast<JpegFile::BYTE>(picture.GetPixel(c, r) >> shift));
+  const std::string viaPicture = folder.File("picture.jpg"), viaRgb = folder.File("rgb.jpg");
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Save(picture, viaPicture.c_str(), 77));
+  ASSERT_TRUE(JpegFile::WriteRgb(viaRgb.c_str(), rgb.data(), 37, 21, true, 77));
+  EXPECT_EQ(ReadBytes(viaPicture), ReadBytes(viaRgb));
+}
+
 TEST(DibProcessorSave, FailedSavesKeepThePreviousFile) {
   CTempFolder folder;
   const CDib32 picture = Pattern(64, 64);
