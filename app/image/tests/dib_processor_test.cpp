@@ -58,24 +58,37 @@ TEST(DibProcessorLoad, TheNameDecidesBetweenJpegAndBitmap) {
 }
 
 TEST(DibProcessorLoad, JpegPixelsAreTheDecodedRgbRowsBottomUp) {
-  const std::string path = kFixtures + "/nikon-d100.jpg";
-  CDib32 dib;
-  CDibProcessor processor;
-  ASSERT_TRUE(processor.Load(dib, path.c_str()));
-  int width = 0, height = 0;
-  JpegFile::BYTE* rgb = JpegFile::ReadRgb(path.c_str(), width, height);
-  ASSERT_NE(rgb, nullptr);
-  ASSERT_EQ(dib.GetWidth(), width);
-  ASSERT_EQ(dib.GetHeight(), height);
-  long differences = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const JpegFile::BYTE* p = rgb + (static_cast<std::size_t>(y) * width + x) * 3;
-      const std::uint32_t expected = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-      differences += dib.GetPixel(x, height - 1 - y) != expected;  // top byte must be 0 too
-    }
-  JpegFile::FreeRgb(rgb);
-  EXPECT_EQ(differences, 0);
+  // Load decodes straight into the picture; every colour space must come out
+  // as the RGB reader's rows, flipped, with the top byte 0.
+  CTempFolder folder;
+  const auto sample = [](int x, int y, int k) { return (x * 29 + y * 7 + k * 80) & 0xFF; };
+  const struct { const char* name; Layout layout; } made[] = {
+      {"grey.jpg", kGrey}, {"cmyk.jpg", kAdobeCmyk}, {"ycck.jpg", kAdobeYcck}, {"plain-cmyk.jpg", kPlainCmyk}};
+  std::vector<std::string> paths = {kFixtures + "/nikon-d100.jpg"};
+  for (const auto& m : made) {
+    paths.push_back(folder.File(m.name));
+    Write(paths.back(), 35, 19, m.layout, sample, 90);
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    CDib32 dib;
+    CDibProcessor processor;
+    ASSERT_TRUE(processor.Load(dib, path.c_str()));
+    int width = 0, height = 0;
+    JpegFile::BYTE* rgb = JpegFile::ReadRgb(path.c_str(), width, height);
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(dib.GetWidth(), width);
+    ASSERT_EQ(dib.GetHeight(), height);
+    long differences = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const JpegFile::BYTE* p = rgb + (static_cast<std::size_t>(y) * width + x) * 3;
+        const std::uint32_t expected = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+        differences += dib.GetPixel(x, height - 1 - y) != expected;
+      }
+    JpegFile::FreeRgb(rgb);
+    EXPECT_EQ(differences, 0);
+  }
 }
 
 TEST(DibProcessorLoad, UnreadableJpegsGiveAnEmptyPicture) {
