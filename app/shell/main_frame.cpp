@@ -472,7 +472,10 @@ void CMainFrame::UpdateActions() {
   RefreshTitle();
 }
 
-bool CMainFrame::OpenDocumentFile(const QString& path) {
+bool CMainFrame::OpenDocumentFile(const QString& name) {
+  // The framework works with full paths: the title, the recent list and the
+  // backup folder all name the file the same way wherever it came from.
+  const QString path = QFileInfo(name).absoluteFilePath();
   const bool opened = m_doc->OnOpenDocument(FromQString(path));
   if (opened) AddToRecentFiles(FromQString(path));
   UpdateActions();

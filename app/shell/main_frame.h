@@ -40,7 +40,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   ~CMainFrame() override;
 
   // The framework's open of a file (command line, open dialog, recent list).
-  bool OpenDocumentFile(const QString& path);
+  bool OpenDocumentFile(const QString& name);
   // Runs a command by its id, as a menu, toolbar button or accelerator does.
   void RunCommand(UINT id);
   void UpdateActions();

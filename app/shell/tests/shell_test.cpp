@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -133,6 +134,15 @@ TEST_F(ShellTest, OpenRunUndoAndSaveWithBackup) {
   EXPECT_EQ(saved.substr(0, 4), "\xFF\xD8\xFF\xE1");
   EXPECT_FALSE(Enabled(frame, ID_FILE_SAVE));
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(ShellTest, CommandLineNamesAreMadeFull) {
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(folder.Path()));
+  CMainFrame* frame = Start({"photo.jpg"});
+  QDir::setCurrent(before);
+  EXPECT_EQ(g_csFilePath.str(), photo);
+  EXPECT_EQ(frame->windowTitle(), QString::fromStdString("Lumisan - " + photo));
 }
 
 TEST_F(ShellTest, FitAndActualSize) {
