@@ -302,6 +302,26 @@ TEST_F(DocumentTest, DeclinedCameraCheckKeepsThePictureOnScreen) {
   EXPECT_EQ(g_pImage->GetWidth(), 480);
 }
 
+TEST_F(DocumentTest, DeclinedSizeCheckKeepsThePictureOnScreen) {
+  Create();
+  const CString first = Photo("canon-s40.jpg");
+  ASSERT_TRUE(doc->OnOpenDocument(first));
+  host.darkFrame = DarkFrameChoice{CString(folder.File("dark.jpg")), "E4600", 2272, 1704};
+  Command(ID_REGISTER_DARK_FRAME);
+  view->GetSettings().m_bCCD_ModelCheck = false;
+  ui.Answer(false);
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  ASSERT_EQ(ui.Questions().size(), 1u);
+  EXPECT_EQ(ui.Questions()[0],
+            "2272 1704の画像サイズで撮影した画像ではないようです。\r\n「機種の選択」で正しい画像サイズを選択してください。\r\n\r\n続けますか？\r\n");
+  EXPECT_EQ(g_csFilePath, first);
+
+  // Yes goes on and opens the file.
+  ui.Answer(true);
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  EXPECT_EQ(g_pImage->GetWidth(), 400);
+}
+
 TEST_F(DocumentTest, SaveAsCancelledStillBacksUp) {
   Create();
   const CString path = Photo();
