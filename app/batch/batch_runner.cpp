@@ -74,7 +74,7 @@ void CBatchHost::SaveWithExif(const CString& destination) {
 }
 
 CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
-    : m_ui(ui), m_profile(profile), m_view(&m_host, &profile), m_doc(&m_view) {
+    : m_ui(ui), m_view(&m_host, &profile), m_doc(&m_view) {
   m_host.SetView(&m_view);
   m_view.OnCreate();
 }

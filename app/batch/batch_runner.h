@@ -92,7 +92,6 @@ class CBatchRunner {
                                     std::string* fatal) const;
 
   CBatchUserInterface& m_ui;
-  CProfile& m_profile;
   CBatchHost m_host;  // before the view, which keeps a pointer to it
   CLumisanView m_view;
   CLumisanDoc m_doc;

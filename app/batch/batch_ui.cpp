@@ -38,8 +38,10 @@ bool IsWide(char32_t c) {
 }  // namespace
 
 std::string TerminalText(const CString& text) {
-  std::string out = text.str();
-  for (std::size_t at; (at = out.find("\r\n")) != std::string::npos;) out.replace(at, 2, "\n");
+  std::string out;
+  const std::string& in = text.str();
+  for (std::size_t i = 0; i < in.size(); ++i)
+    if (!(in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')) out += in[i];
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -93,10 +95,19 @@ void CBatchUserInterface::SetPhase(int firstPercent, int lastPercent) {
 void CBatchUserInterface::EndFile(const CString& path, const std::string& result) {
   m_filesDone = std::min(m_filesDone + 1, m_total);
   m_inFile = false;
-  if (m_terminal)
+  if (m_terminal) {
     DrawBar();
-  else
-    PrintText("[" + std::to_string(m_filesDone) + "/" + std::to_string(m_total) + "] " + path.str() + ": " + result);
+    return;
+  }
+  std::string line(1, '[');
+  line += std::to_string(m_filesDone);
+  line += '/';
+  line += std::to_string(m_total);
+  line += "] ";
+  line += path.str();
+  line += ": ";
+  line += result;
+  PrintText(line);
 }
 
 void CBatchUserInterface::ClearBar() {
@@ -145,14 +156,24 @@ void CBatchUserInterface::SetProgress(int percent) {
 
 std::string CBatchUserInterface::BarLine(int columns) const {
   const int filled = m_total > 0 ? kBarCells * m_filesDone / m_total : 0;
-  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                    std::string(static_cast<std::size_t>(kBarCells - filled), '-') + "] ";
-  if (!m_inFile) return FitColumns(bar + std::to_string(m_filesDone) + "/" + std::to_string(m_total), columns - 1);
-  bar += std::to_string(m_filesDone + 1) + "/" + std::to_string(m_total);
-  const std::string percent = " " + std::to_string(m_percent) + "%";
+  std::string bar(1, '[');
+  bar.append(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(kBarCells - filled), '-');
+  bar += "] ";
+  bar += std::to_string(m_inFile ? m_filesDone + 1 : m_filesDone);
+  bar += '/';
+  bar += std::to_string(m_total);
+  if (!m_inFile) return FitColumns(bar, columns - 1);
+  std::string percent(1, ' ');
+  percent += std::to_string(m_percent);
+  percent += '%';
   const int room = columns - 1 - DisplayColumns(bar) - DisplayColumns(percent) - 1;
-  if (room > 3) bar += " " + FitColumns(m_fileName.str(), room);
-  return FitColumns(bar + percent, columns - 1);
+  if (room > 3) {
+    bar += ' ';
+    bar += FitColumns(m_fileName.str(), room);
+  }
+  bar += percent;
+  return FitColumns(bar, columns - 1);
 }
 
 int CBatchUserInterface::Columns() const {
@@ -163,7 +184,9 @@ int CBatchUserInterface::Columns() const {
 
 void CBatchUserInterface::DrawBar() {
   if (!m_terminal || m_total == 0) return;
-  std::fputs(("\r" + BarLine(Columns()) + "\x1b[K").c_str(), m_out);
+  std::fputc('\r', m_out);
+  std::fputs(BarLine(Columns()).c_str(), m_out);
+  std::fputs("\x1b[K", m_out);
   std::fflush(m_out);
   m_barShown = true;
 }

@@ -103,7 +103,9 @@ TEST(IniValues, UnescapeTheFormsQSettingsWrites) {
   for (const auto& row : rows) {
     std::string text;
     EXPECT_EQ(UnescapeIniValue(row.raw, &text), row.kind) << row.raw;
-    if (row.kind == IniValueKind::Text) EXPECT_EQ(text, row.text) << row.raw;
+    if (row.kind == IniValueKind::Text) {
+      EXPECT_EQ(text, row.text) << row.raw;
+    }
   }
 }
 
