@@ -9,11 +9,6 @@ namespace {
 
 constexpr std::uint32_t kPanelBackground = 0x00F4F4F4;
 
-CPoint ToPoint(const QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  return CPoint(p.x(), p.y());
-}
-
 }  // namespace
 
 BoxWidget::BoxWidget(ControlBox& box, QWidget* parent)
@@ -35,17 +30,17 @@ void BoxWidget::paintEvent(QPaintEvent*) {
 }
 
 void BoxWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) m_box.OnLButtonDown(ToPoint(event));
+  if (event->button() == Qt::LeftButton) m_box.OnLButtonDown(ClientPoint(event));
 }
 
 void BoxWidget::mouseMoveEvent(QMouseEvent* event) {
-  const CPoint pt = ToPoint(event);
+  const CPoint pt = ClientPoint(event);
   m_box.OnMouseMove(pt);
   emit helpText(QString::fromStdString(m_box.HelpAt(pt)));
 }
 
 void BoxWidget::mouseReleaseEvent(QMouseEvent* event) {
-  const CPoint pt = ToPoint(event);
+  const CPoint pt = ClientPoint(event);
   if (event->button() == Qt::LeftButton) {
     m_box.OnLButtonUp(pt);
     EditDone();

@@ -19,11 +19,6 @@ constexpr COLORREF kModelPointColour = RGB(255, 255, 0);
 // the nose and the mouth; 4, 5, 10 and 11 are unused.
 constexpr int kZoneStarts[] = {0, 6, 12, 16};
 
-CPoint ToPoint(const QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  return CPoint(p.x(), p.y());
-}
-
 }  // namespace
 
 CanvasWidget::CanvasWidget(FaceSession& session, const GeometryPreview& preview, QWidget* parent)
@@ -100,11 +95,11 @@ void CanvasWidget::DrawOverlay(CDC* dc) {
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) m_session.OnLButtonDown(ToPoint(event));
+  if (event->button() == Qt::LeftButton) m_session.OnLButtonDown(ClientPoint(event));
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
-  m_session.OnMouseMove(ToPoint(event));
+  m_session.OnMouseMove(ClientPoint(event));
   // The blue hover highlight appears with a repaint; none during a drag,
   // which would wipe the rubber band.
   if (m_session.HoverChanged() && m_session.Grabbed() == Feature::None) Refresh();
@@ -112,5 +107,5 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (m_session.OnLButtonUp(ToPoint(event))) emit markersEdited();
+  if (m_session.OnLButtonUp(ClientPoint(event))) emit markersEdited();
 }

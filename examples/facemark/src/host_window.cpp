@@ -3,6 +3,7 @@
 #include <platform/cursor.h>
 #include <platform/dc.h>
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -50,6 +51,11 @@ QCursor CursorFor(HCURSOR id) {
   auto it = cache->find(id);
   if (it == cache->end()) it = cache->emplace(id, MakeCursor(id)).first;
   return it->second;
+}
+
+CPoint ClientPoint(const QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  return CPoint(p.x(), p.y());
 }
 
 HostWindow::HostWindow(QWidget* widget, int width, int height)

@@ -15,8 +15,12 @@
 #include <memory>
 #include <vector>
 
+class QMouseEvent;
 class QPainter;
 class QWidget;
+
+// The event's position in client pixels, as the libraries take it.
+CPoint ClientPoint(const QMouseEvent* event);
 
 // The cursor a library named: system cursors by their Qt shape, the
 // libraries' own cursors (FindCursorImage) from their images.

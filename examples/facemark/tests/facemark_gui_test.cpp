@@ -332,40 +332,19 @@ void FacemarkTest::boxDragsMoveTheModels() {
   BoxWidget* view = m_window->BoxView(box);
   const std::vector<POINT> modelBefore = m_window->Preview().ModelPoints();
 
-  // Where the handle is drawn in the panel.
+  // Where the handle is drawn in the panel, and its displacements.
   QPoint at;
   const CPoint* displacement = nullptr;
+  const auto take = [&](auto& b) {
+    at = ToQt(b.m_ptCurrent[handle]);
+    displacement = b.m_ptDisplacement;
+  };
   switch (box) {
-    case ControlPanel::kFace: {
-      auto& b = panel.Get<CUserFaceBox>(ControlPanel::kFace);
-      at = ToQt(b.m_ptCurrent[handle]);
-      displacement = b.m_ptDisplacement;
-      break;
-    }
-    case ControlPanel::kLeftEye: {
-      auto& b = panel.Get<CUserLeftEyeBox>(ControlPanel::kLeftEye);
-      at = ToQt(b.m_ptCurrent[handle]);
-      displacement = b.m_ptDisplacement;
-      break;
-    }
-    case ControlPanel::kMouth: {
-      auto& b = panel.Get<CUserMouthBox>(ControlPanel::kMouth);
-      at = ToQt(b.m_ptCurrent[handle]);
-      displacement = b.m_ptDisplacement;
-      break;
-    }
-    case ControlPanel::kNose: {
-      auto& b = panel.Get<CUserNoseBox>(ControlPanel::kNose);
-      at = ToQt(b.m_ptCurrent[handle]);
-      displacement = b.m_ptDisplacement;
-      break;
-    }
-    case ControlPanel::kRightEar: {
-      auto& b = panel.Get<CUserRightEarBox>(ControlPanel::kRightEar);
-      at = ToQt(b.m_ptCurrent[handle]);
-      displacement = b.m_ptDisplacement;
-      break;
-    }
+    case ControlPanel::kFace: take(panel.Get<CUserFaceBox>(ControlPanel::kFace)); break;
+    case ControlPanel::kLeftEye: take(panel.Get<CUserLeftEyeBox>(ControlPanel::kLeftEye)); break;
+    case ControlPanel::kMouth: take(panel.Get<CUserMouthBox>(ControlPanel::kMouth)); break;
+    case ControlPanel::kNose: take(panel.Get<CUserNoseBox>(ControlPanel::kNose)); break;
+    case ControlPanel::kRightEar: take(panel.Get<CUserRightEarBox>(ControlPanel::kRightEar)); break;
   }
   QVERIFY(displacement);
   Drag(view, at, delta);
