@@ -47,7 +47,7 @@ void CLumisanViewWidget::ScrollToOrigin() {
   verticalScrollBar()->setValue(0);
 }
 
-QImage CLumisanViewWidget::Render(QSize size) const {
+CPixelSurface CLumisanViewWidget::RenderSurface(QSize size) const {
   const bool fileOpen = m_view && m_view->ShowsFileBackground();
   // The workspace colour with no file, black around an open picture.
   const QRgb background = fileOpen ? qRgb(0, 0, 0) : palette().color(QPalette::Dark).rgb();
@@ -56,15 +56,24 @@ QImage CLumisanViewWidget::Render(QSize size) const {
     CDC dc(&surface);
     m_view->Paint(&dc);
   }
-  // CPixelSurface rows are 0x00RRGGBB top-down: QImage::Format_RGB32.
-  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
-               surface.Width() * 4, QImage::Format_RGB32);
-  return image.copy();
+  return surface;
 }
 
+namespace {
+// CPixelSurface rows are 0x00RRGGBB top-down: QImage::Format_RGB32. The
+// image borrows the surface's pixels.
+QImage Wrap(const CPixelSurface& surface) {
+  return QImage(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+                surface.Width() * 4, QImage::Format_RGB32);
+}
+}  // namespace
+
+QImage CLumisanViewWidget::Render(QSize size) const { return Wrap(RenderSurface(size)).copy(); }
+
 void CLumisanViewWidget::paintEvent(QPaintEvent*) {
+  const CPixelSurface surface = RenderSurface(viewport()->size());
   QPainter painter(viewport());
-  painter.drawImage(0, 0, Render(viewport()->size()));
+  painter.drawImage(0, 0, Wrap(surface));
 }
 
 void CLumisanViewWidget::resizeEvent(QResizeEvent* event) {

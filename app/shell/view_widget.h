@@ -4,6 +4,7 @@
 #pragma once
 
 #include <platform/geometry.h>
+#include <platform/surface.h>
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -40,6 +41,7 @@ class CLumisanViewWidget : public QAbstractScrollArea {
 
  private:
   void UpdateScrollRanges();
+  CPixelSurface RenderSurface(QSize size) const;
 
   CLumisanView* m_view = nullptr;
   CSize m_total{0, 0};
