@@ -12,6 +12,9 @@ namespace {
 
 FileFaultPlan* g_faults = nullptr;
 
+// NAME_MAX (255) less the 22 characters the temporary's name adds.
+constexpr std::size_t kMaxNameInTemporary = 255 - 22;
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -123,7 +126,12 @@ IoResult CAtomicFileWriter::Open(const std::string& destination) {
   m_status = IoResult::Success();
   m_written = 0;
   m_destination = destination;
-  if (g_faults) ++g_faults->writersOpened;
+  m_obeysFaults = false;
+  if (g_faults) {
+    ++g_faults->writersOpened;
+    m_obeysFaults = g_faults->onlyWriter == 0 || g_faults->onlyWriter == g_faults->writersOpened;
+  }
+  const FileFaultPlan* faults = Faults();
   if (destination.empty() || destination.back() == '/')
     return Fail(IoResult::Failure("no file name in '" + destination + "'"));
 
@@ -137,9 +145,11 @@ IoResult CAtomicFileWriter::Open(const std::string& destination) {
     if (::access(destination.c_str(), W_OK) != 0) return Fail(IoResult::FromErrno("cannot write " + destination, errno));
     mode = existing.st_mode & 07777;
   }
-  if (g_faults && g_faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));
+  if (faults && faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));
 
-  const std::string prefix = FolderOf(destination) + "/." + BaseNameOf(destination) + ".";
+  // "." + name + "." + 16 digits + ".tmp" must fit in one file name, or a
+  // legal long destination name could never be written.
+  const std::string prefix = FolderOf(destination) + "/." + BaseNameOf(destination).substr(0, kMaxNameInTemporary) + ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string candidate = prefix + RandomSuffix() + ".tmp";
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -160,8 +170,9 @@ IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
   if (m_fd < 0) return Fail(IoResult::Failure("write without an open file"));
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   std::size_t allowed = size;
-  if (g_faults && g_faults->diskFullAfterBytes != FileFaultPlan::kNever) {
-    const std::size_t room = g_faults->diskFullAfterBytes > m_written ? g_faults->diskFullAfterBytes - m_written : 0;
+  const FileFaultPlan* faults = Faults();
+  if (faults && faults->diskFullAfterBytes != FileFaultPlan::kNever) {
+    const std::size_t room = faults->diskFullAfterBytes > m_written ? faults->diskFullAfterBytes - m_written : 0;
     allowed = size < room ? size : room;
   }
   std::size_t done = 0;
@@ -179,17 +190,20 @@ IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
 IoResult CAtomicFileWriter::Commit() {
   if (!m_status) return m_status;
   if (m_fd < 0) return Fail(IoResult::Failure("commit without an open file"));
-  if ((g_faults && g_faults->failSync) || ::fsync(m_fd) != 0)
-    return Fail(IoResult::FromErrno("cannot flush " + m_destination, g_faults && g_faults->failSync ? EIO : errno));
+  const FileFaultPlan* faults = Faults();
+  if ((faults && faults->failSync) || ::fsync(m_fd) != 0)
+    return Fail(IoResult::FromErrno("cannot flush " + m_destination, faults && faults->failSync ? EIO : errno));
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) return Fail(IoResult::FromErrno("cannot close " + m_destination, errno));
-  if ((g_faults && g_faults->failRename) || ::rename(m_temporary.c_str(), m_destination.c_str()) != 0)
-    return Fail(IoResult::FromErrno("cannot replace " + m_destination, g_faults && g_faults->failRename ? EXDEV : errno));
+  if ((faults && faults->failRename) || ::rename(m_temporary.c_str(), m_destination.c_str()) != 0)
+    return Fail(IoResult::FromErrno("cannot replace " + m_destination, faults && faults->failRename ? EXDEV : errno));
   m_temporary.clear();
   SyncFolderOf(m_destination);
   return m_status;
 }
+
+const FileFaultPlan* CAtomicFileWriter::Faults() const { return m_obeysFaults ? g_faults : nullptr; }
 
 CFileFaultScope::CFileFaultScope(FileFaultPlan& plan) : m_previous(g_faults) { g_faults = &plan; }
 CFileFaultScope::~CFileFaultScope() { g_faults = m_previous; }

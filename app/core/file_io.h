@@ -41,6 +41,8 @@ IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes
 // Writes size bytes as the whole new content of path, all or nothing.
 IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 
+struct FileFaultPlan;
+
 // Writes a file all or nothing. Open() creates the temporary; Write() appends;
 // Commit() flushes, closes and renames it over the destination. Destroying a
 // writer that was not committed (or whose commit failed) removes the
@@ -67,8 +69,11 @@ class CAtomicFileWriter {
 
  private:
   IoResult Fail(IoResult failure);
+  // The test plan this writer obeys, or nullptr.
+  const FileFaultPlan* Faults() const;
 
   int m_fd = -1;
+  bool m_obeysFaults = false;
   std::string m_destination;
   std::string m_temporary;
   std::size_t m_written = 0;
@@ -84,6 +89,7 @@ struct FileFaultPlan {
   std::size_t diskFullAfterBytes = kNever; // per file: writes beyond this fail (ENOSPC)
   bool failSync = false;                  // flushing to disk fails (EIO)
   bool failRename = false;                // the final rename fails (EXDEV)
+  int onlyWriter = 0;                     // 0: every writer obeys; N: only the Nth one opened
   int writersOpened = 0;                  // counted by the writers, for tests
 };
 

@@ -76,7 +76,9 @@ void CLumisanDoc::SaveImage() {
 
 void CLumisanDoc::SaveImageAs() {
   // Made before the dialog, so a cancelled dialog still leaves the backup.
-  if (m_view->GetSettings().m_bBackupSaveAs) BackupOriginal();
+  // The original stays as it is, so a failed backup only needs telling.
+  if (m_view->GetSettings().m_bBackupSaveAs && BackupOriginal() == BackupResult::Failed)
+    UserInterface().ShowMessage(g_csFilePath + "\r\nのバックアップを作成できませんでした。\r\n");
   CString chosen;
   if (!m_view->Host()->AskSaveFileName(FolderPart(g_csFilePath), FileNamePart(g_csFilePath),
                                        &chosen))

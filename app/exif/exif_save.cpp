@@ -48,6 +48,9 @@ class CStagedFile {
   CString m_path;
 };
 
+// The codec's own rule for the format it writes.
+bool CodecWritesJpeg(const CString& name) { return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp"); }
+
 }  // namespace
 
 bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
@@ -72,8 +75,9 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
 
   CStagedFile staged(destination);
   if (!staged.IsReserved()) return fail("cannot create a file in the destination's folder", true);
-  // The codec reports its own JPEG failures to the user.
-  if (!processor.Save(picture, staged.Path(), quality)) return fail("the codec could not write the picture", false);
+  // The codec reports its own JPEG failures to the user, but not its bitmap ones.
+  if (!processor.Save(picture, staged.Path(), quality))
+    return fail("the codec could not write the picture", !CodecWritesJpeg(destination));
 
   std::vector<std::uint8_t> bytes;
   IoResult read = ReadWholeFile(staged.Path().str(), bytes, kMaxFileBytes);

@@ -1,0 +1,190 @@
+// Writes the seed files the fuzz targets start from, beside the camera
+// photographs: small JPEGs in the layouts the photographs lack, JPEG and
+// TIFF files with hand-made EXIF blocks in both byte orders, bitmaps and
+// defect maps as the program writes them.
+//   make_seeds FOLDER    makes FOLDER/common, FOLDER/fuzz_load_bitmap and
+//                        FOLDER/fuzz_defect_map
+#include "defects/defect_map.h"
+#include "defects/defect_map_file.h"
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+void Save(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+struct JpegLayout {
+  const char* name;
+  int components;
+  J_COLOR_SPACE input, stored;
+  bool progressive, sample444, arithmetic;
+  int restartRows;
+};
+
+// A small picture with some structure, encoded straight with the library.
+Bytes EncodeJpeg(const JpegLayout& layout, int width, int height) {
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = layout.components;
+  info.in_color_space = layout.input;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, layout.stored);
+  jpeg_set_quality(&info, 75, TRUE);
+  if (layout.progressive) jpeg_simple_progression(&info);
+  if (layout.sample444)
+    for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  info.arith_code = layout.arithmetic;
+  info.restart_in_rows = layout.restartRows;
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * layout.components);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < layout.components; ++k) row[x * layout.components + k] = static_cast<JSAMPLE>(x * 17 + y * 5 + k * 80);
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + size);
+  free(out);
+  return bytes;
+}
+
+// A TIFF structure with the tags the reader looks for: Make and Model in
+// IFD0 (a short one in the value field), DateTime, and ExposureTime in the
+// Exif IFD.
+Bytes MakeTiff(bool intel) {
+  Bytes t;
+  auto u16 = [&](std::uint16_t v) {
+    if (intel) t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    else t.insert(t.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  };
+  auto u32 = [&](std::uint32_t v) {
+    if (intel) { u16(std::uint16_t(v)); u16(std::uint16_t(v >> 16)); }
+    else { u16(std::uint16_t(v >> 16)); u16(std::uint16_t(v)); }
+  };
+  auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+    u16(tag); u16(type); u32(count);
+    if (type == 2 && count <= 4) { t.insert(t.end(), {'A', 'B', 'C', 0}); return; }
+    u32(value);
+  };
+  t.insert(t.end(), intel ? std::initializer_list<std::uint8_t>{'I', 'I'} : std::initializer_list<std::uint8_t>{'M', 'M'});
+  u16(42);
+  u32(8);
+  // IFD0 at 8: four entries, next-IFD 0, then the Exif IFD at 62, data at 80.
+  u16(4);
+  entry(0x010F, 2, 4, 0);         // "ABC" in the value field
+  entry(0x0110, 2, 12, 80);       // model text
+  entry(0x0132, 2, 20, 92);       // DateTime
+  entry(0x8769, 4, 1, 62);        // Exif IFD
+  u32(0);
+  u16(1);
+  entry(0x829A, 5, 1, 112);       // ExposureTime
+  u32(0);
+  const char model[12] = "Fuzz Camera";
+  t.insert(t.end(), model, model + 12);
+  const char date[20] = "2003:12:14 12:01:44";
+  t.insert(t.end(), date, date + 20);
+  u32(1);
+  u32(500);
+  return t;
+}
+
+// FF D8, APP1 "Exif\0\0" + tiff, then the rest of a real JPEG behind its SOI.
+Bytes WithExif(const Bytes& tiff, const Bytes& jpeg) {
+  Bytes out{0xFF, 0xD8, 0xFF, 0xE1};
+  const std::size_t length = 2 + 6 + tiff.size();
+  out.push_back(std::uint8_t(length >> 8));
+  out.push_back(std::uint8_t(length));
+  out.insert(out.end(), {'E', 'x', 'i', 'f', 0, 0});
+  out.insert(out.end(), tiff.begin(), tiff.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+void MakeBitmaps(const fs::path& folder) {
+  CDibProcessor processor;
+  for (auto [width, height] : {std::pair{5, 3}, std::pair{1, 1}, std::pair{0, 0}, std::pair{4, 2}}) {
+    CDib32 picture;
+    picture.Resize(width, height);
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) picture.SetPixel(c, r, static_cast<std::uint32_t>(c * 0x102030 + r * 0x050607));
+    const std::string name = "bitmap-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
+    processor.Save(picture, (folder / name).c_str(), 90);
+  }
+}
+
+void MakeMaps(const fs::path& folder) {
+  DefectMap empty;
+  empty.width = 640;
+  empty.height = 480;
+  empty.modelSize = "Camera-640x480";
+  empty.level = 10;
+  Save(folder / "empty.ccd", EncodeDefectMap(empty));
+
+  DefectMap some = empty;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    some.positions.push_back(PackPosition(static_cast<int>(i * 7), 480, static_cast<int>(i)));
+    some.values.push_back(0xF0F0F0 + i);
+  }
+  some.count = 3;
+  Save(folder / "three.ccd", EncodeDefectMap(some));
+
+  DefectMap longName = some;
+  longName.modelSize = CString(std::string(300, 'N')) + "-640x480";  // the 0xFF + u16 length form
+  Save(folder / "long-name.ccd", EncodeDefectMap(longName));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+  for (const char* sub : {"common", "fuzz_load_bitmap", "fuzz_defect_map"}) fs::create_directories(root / sub);
+
+  const JpegLayout layouts[] = {
+      {"baseline-420", 3, JCS_RGB, JCS_YCbCr, false, false, false, 0},
+      {"baseline-444", 3, JCS_RGB, JCS_YCbCr, false, true, false, 0},
+      {"progressive", 3, JCS_RGB, JCS_YCbCr, true, false, false, 0},
+      {"restarts", 3, JCS_RGB, JCS_YCbCr, false, false, false, 1},
+      {"arithmetic", 3, JCS_RGB, JCS_YCbCr, false, false, true, 0},
+      {"grey", 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, false, false, 0},
+      {"cmyk", 4, JCS_CMYK, JCS_CMYK, false, false, false, 0},
+      {"ycck", 4, JCS_CMYK, JCS_YCCK, false, false, false, 0},
+  };
+  for (const JpegLayout& layout : layouts) Save(root / "common" / (std::string(layout.name) + ".jpg"), EncodeJpeg(layout, 19, 11));
+
+  const Bytes small = EncodeJpeg(layouts[0], 16, 8);
+  Save(root / "common" / "exif-intel.jpg", WithExif(MakeTiff(true), small));
+  Save(root / "common" / "exif-motorola.jpg", WithExif(MakeTiff(false), small));
+  Save(root / "common" / "tiff-intel.tif", MakeTiff(true));
+  Save(root / "common" / "tiff-motorola.tif", MakeTiff(false));
+
+  MakeBitmaps(root / "fuzz_load_bitmap");
+  MakeMaps(root / "fuzz_defect_map");
+  return 0;
+}
