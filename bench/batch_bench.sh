@@ -36,7 +36,7 @@ lumisan=$build/app/lumisan
 core=$build/bench/bench_batch_core
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumisan-batch-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/photos" "$work/config" "$work/home"
 
 echo "Making $files photographs of 4000 x 3000 ..."
@@ -48,16 +48,12 @@ for i in $(seq 1 $files); do
 done
 
 now_ns() { date +%s%N; }
-# Median wall time in seconds of $runs runs of the command.
-time_runs() {
-  local n=$1; shift
-  local times=()
-  for _ in $(seq 1 "$n"); do
-    local t0; t0=$(now_ns)
-    "$@" >/dev/null
-    times+=($(( $(now_ns) - t0 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]/1e9}'
+median_seconds() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]/1e9}'; }
+# Wall time in nanoseconds of one run of the command.
+one_run() {
+  local t0; t0=$(now_ns)
+  "$@" >/dev/null
+  echo $(( $(now_ns) - t0 ))
 }
 
 # The batch reads its settings from a fresh, empty profile: quality 85.
@@ -76,12 +72,24 @@ imagemagick() {
 }
 
 batch >/dev/null; in_process >/dev/null  # warm the page cache
-echo "Timing ($runs runs each, median) ..."
-t_batch=$(time_runs "$runs" batch)
-t_core=$(time_runs "$runs" in_process)
-t_im=$(time_runs "${BATCH_BENCH_IM_RUNS:-1}" imagemagick)
+echo "Timing ($runs runs each, median; the batch and the core alternate so both see the same load) ..."
+batch_times=(); core_times=()
+for _ in $(seq 1 "$runs"); do
+  batch_times+=($(one_run batch))
+  core_times+=($(one_run in_process))
+done
+t_batch=$(median_seconds "${batch_times[@]}")
+t_core=$(median_seconds "${core_times[@]}")
+im_times=()
+for _ in $(seq 1 "${BATCH_BENCH_IM_RUNS:-1}"); do im_times+=($(one_run imagemagick)); done
+t_im=$(median_seconds "${im_times[@]}")
 
-cmp -s <(cd "$work/out-batch" && ls) <(cd "$work/out-core" && ls) || { echo "outputs differ in names"; exit 1; }
+# Same work: each result differs from the core's at most in the 19
+# characters of the saving time.
+for f in "$work"/out-core/*.jpg; do
+  differing=$(cmp -l "$f" "$work/out-batch/$(basename "$f")" 2>&1 | wc -l)
+  if ((differing > 19)); then echo "$(basename "$f"): the batch's result differs from the core's"; exit 1; fi
+done
 
 awk -v b="$t_batch" -v c="$t_core" -v m="$t_im" -v n="$files" 'BEGIN {
   printf "lumisan --batch (median, q85):   %7.3f s  (%.3f s per photo)\n", b, b / n
