@@ -11,8 +11,7 @@
 class CLumisanView;
 class CProfile;
 
-// The dialogs' file filter and titles.
-constexpr const char* kJpegFilter = "JPGﾌｧｲﾙ (*.JPG)|*.jpg|All files (*.*)|*.*||";
+// The refusal of a file without an EXIF block.
 constexpr const char* kNotExifMessage = "Exifファイルではありません。\r\n処理を中止します\r\n\r\n";
 
 // What the dialogs show about a photograph: maker and model from its EXIF

@@ -679,7 +679,7 @@ void CMainFrame::AddToRecentFiles(const CString& path) {
 bool CMainFrame::AskSaveFileName(const CString& folder, const CString& name, CString* chosen) {
   QFileDialog dialog(this, Utf8("ファイルの保存"), ToQString(folder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({Utf8("JPGﾌｧｲﾙ (*.JPG *.jpg)"), Utf8("All files (*)")});
+  dialog.setNameFilters(JpegFileFilters());
   dialog.setDefaultSuffix("JPG");
   dialog.selectFile(ToQString(name));
   dialog.setObjectName("saveFileDialog");

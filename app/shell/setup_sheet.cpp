@@ -27,6 +27,8 @@ std::function<QString()> g_fileChooser;
 
 void SetFileChooserForTests(std::function<QString()> chooser) { g_fileChooser = std::move(chooser); }
 
+QStringList JpegFileFilters() { return {Utf8("JPGﾌｧｲﾙ (*.JPG *.jpg)"), Utf8("All files (*)")}; }
+
 QString BrowseForExifFile(QWidget* parent) {
   QString path;
   if (g_fileChooser) {
@@ -34,7 +36,7 @@ QString BrowseForExifFile(QWidget* parent) {
   } else {
     QFileDialog dialog(parent, Utf8("ファイルを開く"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({Utf8("JPGﾌｧｲﾙ (*.JPG *.jpg)"), Utf8("All files (*)")});
+    dialog.setNameFilters(JpegFileFilters());
     dialog.setDefaultSuffix("JPG");
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
       path = dialog.selectedFiles().first();

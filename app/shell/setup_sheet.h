@@ -140,6 +140,9 @@ class CSetupPropertySheet : public QDialog {
   CSetupPage* m_current = nullptr;
 };
 
+// The file dialogs' filters: JPEG files (either letter case), then all files.
+QStringList JpegFileFilters();
+
 // The open-file dialog of every "参照(&B)" button: a JPEG with an EXIF block,
 // or an empty text (after the refusal notice when the file has none).
 QString BrowseForExifFile(QWidget* parent);
