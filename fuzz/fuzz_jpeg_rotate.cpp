@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string destination = fuzz::ScratchFile("rotated.jpg");
   fuzz::RemoveScratchFiles();
   fuzz::WriteFile(source, data, size);
-  if (!fuzz::SmallEnoughToDecode(source)) return 0;
+  if (!fuzz::WorthDecoding(fuzz::ClaimedPixels(source), size)) return 0;
 
   // The direction comes from the size, so that the seeds stay valid JPEGs.
   const int direction = static_cast<int>(size % 3) + 1;

@@ -1,6 +1,7 @@
 // CDibProcessor::Load of a JPEG file. Whatever the bytes, the result is true
-// and the picture is either empty or the decoded size; the plain RGB reader
-// must agree with it pixel for pixel, since both decode the same file.
+// and the picture is either empty or the decoded size. On small pictures the
+// plain RGB reader must agree with it pixel for pixel, since both decode the
+// same file.
 #include "fuzz_support.h"
 
 #include "image/dib32.h"
@@ -10,13 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = fuzz::ScratchFile("input.jpg");
   fuzz::WriteFile(path, data, size);
-  if (!fuzz::SmallEnoughToDecode(path)) return 0;
+  const long long pixels = fuzz::ClaimedPixels(path);
+  if (!fuzz::WorthDecoding(pixels, size)) return 0;
 
   CDibProcessor processor;
   CDib32 picture;
   FUZZ_CHECK(processor.Load(picture, path.c_str()));
   FUZZ_CHECK(processor.DecodedWidth() == picture.GetWidth() && processor.DecodedHeight() == picture.GetHeight());
 
+  if (pixels > fuzz::kSmallPicturePixels) return 0;
   int width = -1, height = -1;
   JpegFile::BYTE* rgb = JpegFile::ReadRgb(path.c_str(), width, height);
   FUZZ_CHECK((rgb == nullptr) == (width == 0 && height == 0));

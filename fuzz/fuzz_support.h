@@ -91,14 +91,21 @@ inline void RemoveScratchFiles() {
 
 // Decoding time grows with the size the header claims, not with the input:
 // a few bytes can claim 65500 x 65500 pixels. The program accepts such
-// pictures (up to its own limit); the fuzzer skips them to keep its
-// executions fast. Their headers are still parsed by the caller's check.
-constexpr long long kMaxFuzzPixels = 1 << 14;
+// pictures (up to its own limit); the fuzzer decodes a picture only when it
+// claims at most kPixelsPerByte pixels per input byte (camera files, whole
+// or cut short, have far fewer) or is small anyway, so that every execution
+// stays short. Headers are parsed either way.
+constexpr long long kSmallPicturePixels = 1 << 14;
+constexpr long long kPixelsPerByte = 64;
 
-inline bool SmallEnoughToDecode(const std::string& path) {
+inline long long ClaimedPixels(const std::string& path) {
   int width = 0, height = 0;
-  if (!JpegFile::GetDimensions(path.c_str(), width, height)) return true;  // fails fast anyway
-  return static_cast<long long>(width) * height <= kMaxFuzzPixels;
+  if (!JpegFile::GetDimensions(path.c_str(), width, height)) return 0;  // fails fast anyway
+  return static_cast<long long>(width) * height;
+}
+
+inline bool WorthDecoding(long long pixels, std::size_t inputBytes) {
+  return pixels <= kSmallPicturePixels || pixels <= kPixelsPerByte * static_cast<long long>(inputBytes);
 }
 
 }  // namespace fuzz
