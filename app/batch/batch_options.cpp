@@ -104,6 +104,14 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
       result.error = word + " needs a value";
       return false;
     };
+    auto number = [&](std::optional<int>& target, int min, int max) {
+      if (!needValue()) return false;
+      target = ParseInt(value, min, max);
+      if (target) return true;
+      result.error = word + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                     ", not '" + value + "'";
+      return false;
+    };
 
     if (word == "-h" || word == "--help") {
       if (!flag(o.help)) return result;
@@ -127,19 +135,9 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
         return result;
       }
     } else if (word == "--quality") {
-      if (!needValue()) return result;
-      o.quality = ParseInt(value, kMinQuality, kMaxQuality);
-      if (!o.quality) {
-        result.error = "--quality must be a whole number from 20 to 100, not '" + value + "'";
-        return result;
-      }
+      if (!number(o.quality, kMinQuality, kMaxQuality)) return result;
     } else if (word == "--level") {
-      if (!needValue()) return result;
-      o.level = ParseInt(value, kMinLevel, kMaxLevel);
-      if (!o.level) {
-        result.error = "--level must be a whole number from 1 to 50, not '" + value + "'";
-        return result;
-      }
+      if (!number(o.level, kMinLevel, kMaxLevel)) return result;
     } else if (word == "--model" || word == "--dark" || word == "--register-defects") {
       if (!needValue()) return result;
       if (value.empty()) {

@@ -81,7 +81,7 @@ class BatchCommand : public ::testing::Test {
   std::string MakeDarkExposure(const std::string& name) {
     CDib32 dark;
     dark.Resize(480, 360);
-    for (const auto [c, r] : {std::pair{10, 10}, {100, 50}, {200, 300}, {479, 359}, {33, 200}})
+    for (const auto& [c, r] : {std::pair{10, 10}, {100, 50}, {200, 300}, {479, 359}, {33, 200}})
       for (int dc = 0; dc < 2; ++dc)
         for (int dr = 0; dr < 2; ++dr) dark.SetPixel(c - dc, r - dr, 0x00FFFFFF);
     for (int r = 120; r < 160; ++r)
