@@ -7,11 +7,16 @@
 
 namespace {
 
-// Hit priority: the small features first, the face contour (whose region
+// Outline priority: the small features first, the face contour (whose region
 // holds the eyes, nose and mouth) last.
 constexpr Feature kHitOrder[] = {Feature::Setting, Feature::LeftEar,  Feature::RightEar,
                                  Feature::LeftEye, Feature::RightEye, Feature::Nose,
                                  Feature::Mouth,   Feature::Face};
+// Point priority: the face before the ears, whose fitted upper ends lie
+// exactly on the temples and would otherwise make them ungrabbable.
+constexpr Feature kPointOrder[] = {Feature::Setting, Feature::Face,     Feature::LeftEar,
+                                   Feature::RightEar, Feature::LeftEye, Feature::RightEye,
+                                   Feature::Nose,    Feature::Mouth};
 
 // Slots below this index are point circles, the rest outline regions.
 int PointSlotCount(Feature feature) {
@@ -78,15 +83,22 @@ void FaceSession::Draw(CDC* dc) {
 }
 
 MarkerHit FaceSession::HitTest(CPoint pt) {
-  MarkerHit outlineHit;
-  for (Feature feature : kHitOrder) {
+  // A marker answers with its point circle before its own outline, so a
+  // slot at or past its point count means no point of that marker was hit.
+  const auto slotAt = [&](Feature feature) {
     int slot = -1;
     Visit(feature, [&](auto& marker) { slot = marker.PtInRegion(pt); });
-    if (slot < 0) continue;
-    if (slot < PointSlotCount(feature)) return {feature, slot};
-    if (outlineHit.feature == Feature::None) outlineHit = {feature, slot};
+    return slot;
+  };
+  for (Feature feature : kPointOrder) {
+    const int slot = slotAt(feature);
+    if (slot >= 0 && slot < PointSlotCount(feature)) return {feature, slot};
   }
-  return outlineHit;
+  for (Feature feature : kHitOrder) {
+    const int slot = slotAt(feature);
+    if (slot >= PointSlotCount(feature)) return {feature, slot};
+  }
+  return {};
 }
 
 void FaceSession::OnLButtonDown(CPoint pt) {

@@ -37,7 +37,8 @@ class FaceSession {
 
   // Press, move and release in window pixels. A press goes to one marker
   // only: the face outline region covers the inner features, so point
-  // circles are tried before outlines, and small features before large ones.
+  // circles are tried before outlines, the face's points before the ears'
+  // (a fitted ear ends on a temple), and small outlines before large ones.
   void OnLButtonDown(CPoint pt);
   void OnMouseMove(CPoint pt);
   // True when a marker had been grabbed (its points may have changed).

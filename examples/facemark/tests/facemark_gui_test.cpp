@@ -273,6 +273,14 @@ void FacemarkTest::fitsEarsToTheFace() {
   QTest::mouseClick(m_window->FitEarsButton(), Qt::LeftButton);
   QCOMPARE(session.leftEar.m_ptPoint[0], session.face.m_ptCurrent[0]);
   QCOMPARE(session.rightEar.m_ptPoint[0], session.face.m_ptCurrent[6]);
+
+  // The ears' upper ends now lie on the temples; a press there still takes
+  // the temple, not the ear.
+  const CPoint temple = session.face.m_ptCurrent[0];
+  const CPoint earEnd = session.leftEar.m_ptPoint[0];
+  Drag(m_window->Canvas(), ToQt(temple), QPoint(7, 9));
+  QCOMPARE(session.face.m_ptCurrent[0], CPoint(temple.x + 7, temple.y + 9));
+  QCOMPARE(session.leftEar.m_ptPoint[0], earEnd);
 }
 
 void FacemarkTest::plausibilityCheckBlinksOffendingPoints() {
