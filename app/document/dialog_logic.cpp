@@ -58,8 +58,9 @@ void CRegistrationDialogLogic::Preview() {
   SetBusy(true);
   UserInterface().ProcessPendingEvents();
   m_view->SetLevel(m_level);
-  m_view->LoadIntoCurrentPicture(m_path);
-  m_view->DetectDefectsOnCurrentPicture();
+  // A path still being typed names no readable file: detecting on the
+  // picture left on screen would report the photograph's bright pixels.
+  if (m_view->LoadIntoCurrentPicture(m_path)) m_view->DetectDefectsOnCurrentPicture();
   SetBusy(wasBusy);
 }
 

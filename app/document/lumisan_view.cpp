@@ -282,14 +282,15 @@ void CLumisanView::UndoProcessing() {
   UserInterface().RequestRepaint();
 }
 
-void CLumisanView::LoadIntoCurrentPicture(const CString& path) {
-  m_processor.Load(*g_pImage, path, 1.0f);
+bool CLumisanView::LoadIntoCurrentPicture(const CString& path) {
+  const bool loaded = m_processor.Load(*g_pImage, path, 1.0f);
   // The picture on screen is no longer the open file; the save commands
   // check this so that a preview is never saved over the photograph.
   m_lastLoadedPath = path;
   m_host->ScrollToOrigin();
   if (m_settings.m_bFitWindow) ApplyFitScale();
   UserInterface().RequestRepaint();
+  return loaded;
 }
 
 // ---------------------------------------------------------------------------

@@ -82,7 +82,8 @@ class CLumisanView {
   void SetMarks(bool on) { m_marks = on ? 1 : 0; }
   bool MarksOn() const { return m_marks != 0; }
   // Loads a file into the current picture without making it the open file.
-  void LoadIntoCurrentPicture(const CString& path);
+  // False when the file could not be read; the picture then stays as it was.
+  bool LoadIntoCurrentPicture(const CString& path);
   bool DetectDefectsOnCurrentPicture();
   void RegisterDefectMapFromDialog(const CString& path, const CString& model, int width, int height,
                                    int level);

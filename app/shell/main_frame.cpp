@@ -561,8 +561,22 @@ void CMainFrame::RestoreWindowPlacement() {
   const QSize screen = this->screen() ? this->screen()->availableGeometry().size() : QSize(1024, 768);
   const WindowPlacement p = RestorePlacement(*m_profile, screen.width(), screen.height());
   move(p.left, p.top);
-  resize(p.width, p.height);
+  // The stored size includes the window frame.
+  m_frameSize = FrameSize();
+  resize(QSize(p.width, p.height) - m_frameSize);
   update();
+}
+
+QSize CMainFrame::FrameSize() const { return frameGeometry().size() - geometry().size(); }
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  // The window manager adds its frame after mapping the window, and that
+  // moves it: the outer size stays, so a first start fits the screen with
+  // the status bar in sight.
+  const QSize frame = FrameSize();
+  if (frame != m_frameSize && !isMaximized() && !isFullScreen()) resize(size() - (frame - m_frameSize));
+  m_frameSize = frame;
 }
 
 void CMainFrame::SaveWindowPlacement() {
@@ -572,8 +586,8 @@ void CMainFrame::SaveWindowPlacement() {
   const QPoint corner = isMaximized() || isFullScreen() ? normal.topLeft() : pos();
   p.left = corner.x();
   p.top = corner.y();
-  p.width = geometry().width();
-  p.height = geometry().height();
+  p.width = frameGeometry().width();
+  p.height = frameGeometry().height();
   SavePlacement(*m_profile, p);
 }
 

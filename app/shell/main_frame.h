@@ -105,6 +105,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   QAction* MakeAction(UINT id, const QString& text);
@@ -125,6 +126,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void OnMethodBoxActivated(int index);
   void OnMethodBoxEdited(const QString& text);
   void RestoreWindowPlacement();
+  QSize FrameSize() const;
   void SaveWindowPlacement();
 
   CQSettingsProfile* m_profile;
@@ -142,6 +144,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QString m_statusText;
   QPrinter m_printer;
   bool m_printing = false;
+  QSize m_frameSize;  // what the window manager's frame adds to the size
   int m_workDepth = 0;
   bool m_revertingMethodText = false;
   MessageHandler m_messageHandler;

@@ -605,6 +605,21 @@ TEST_F(DocumentTest, RegistrationPreviewAndCancelRestoreTheFile) {
   EXPECT_TRUE(dialog.Path().IsEmpty());
 }
 
+TEST_F(DocumentTest, RegistrationPathBeingTypedDetectsNothing) {
+  Create();
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  // Each keystroke is a path change; none of these names a readable file,
+  // so the daylight photograph on screen must not be taken for dark noise.
+  for (const char* typed : {"/", "/tm", "/tmp/dark.jp"}) {
+    dialog.PathChanged(typed);
+    EXPECT_TRUE(ui.Messages().empty()) << typed;
+    EXPECT_EQ(g_pImage->GetWidth(), 400) << typed;
+  }
+  EXPECT_FALSE(view->IsBusy());
+}
+
 TEST_F(DocumentTest, RegistrationOverTheLimitMovesTheSlider) {
   Create();
   // A white picture: every pixel is above any level.

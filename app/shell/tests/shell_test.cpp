@@ -250,14 +250,16 @@ TEST_F(ShellTest, WindowPlacementIsClampedAndSaved) {
     settings.setValue("Window/Window pos x", 100000);
   }
   CMainFrame* frame = Start();
-  EXPECT_EQ(frame->width(), 400);
-  EXPECT_EQ(frame->height(), 300);
+  // Stored sizes are the window's outer size, frame included.
+  EXPECT_EQ(frame->frameGeometry().width(), 400);
+  EXPECT_EQ(frame->frameGeometry().height(), 300);
   EXPECT_EQ(frame->pos().x(), 0);
   frame->resize(450, 350);
+  const QSize outer = frame->frameGeometry().size();
   frame->close();
   QSettings settings("Orvanta", "Lumisan");
-  EXPECT_EQ(settings.value("Window/Window size cx").toInt(), 450);
-  EXPECT_EQ(settings.value("Window/Window size cy").toInt(), 350);
+  EXPECT_EQ(settings.value("Window/Window size cx").toInt(), outer.width());
+  EXPECT_EQ(settings.value("Window/Window size cy").toInt(), outer.height());
   // Closing also wrote the view's settings.
   EXPECT_EQ(settings.value("Settings/m_nMethod").toInt(), kMethodMedian);
   EXPECT_EQ(settings.value("Save/m_nJpegQuality").toInt(), 85);
