@@ -1,6 +1,7 @@
 #include "defects/detection.h"
 
 #include "core/app_state.h"
+#include "core/file_io.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/user_interface.h"
@@ -81,9 +82,10 @@ CString RegisteredNotice(const CString& name) {
          "\r\n\r\n補正したい画像を開いてください。";
 }
 
-CString IncompleteNotice(const CString& name, const std::vector<CString>& missing) {
+CString IncompleteNotice(const CString& name, const std::vector<CString>& missing, bool previousKept) {
   CString text = name + "\r\nの欠落画素ファイルのうち、次のファイルを作成できませんでした。\r\n";
   for (const CString& file : missing) text += file + "\r\n";
+  if (previousKept) text += "\r\n以前に登録された欠落画素ファイルは元のまま残しました。\r\n";
   return text;
 }
 
@@ -106,6 +108,32 @@ class CRotatedCopies {
  private:
   CString m_right;
   CString m_left;
+};
+
+// The map files of a registered name as they stood before a registration.
+// When the new set cannot be written whole, the files it replaced are put
+// back, so that the landscape and portrait maps of a name never come from
+// two different dark-noise pictures. New files of an incomplete set stay:
+// they replace nothing.
+class CPreviousMapSet {
+ public:
+  explicit CPreviousMapSet(const CString& name) {
+    for (const int orientation : {kLandscape, kPortraitRight, kPortraitLeft}) {
+      const CString file = MapFilePath(name, orientation);
+      std::vector<std::uint8_t> bytes;
+      if (!file.IsEmpty() && ReadWholeFile(file.str(), bytes, kMaxMapFileBytes)) m_files.push_back({file, std::move(bytes)});
+    }
+  }
+  bool IsEmpty() const { return m_files.empty(); }
+  // Best effort: a file that cannot be put back keeps the new map.
+  void PutBack() const {
+    for (const auto& [file, bytes] : m_files) WriteWholeFile(file.str(), bytes.data(), bytes.size());
+  }
+
+ private:
+  // Far above any map this program writes.
+  static constexpr std::size_t kMaxMapFileBytes = 256u << 20;
+  std::vector<std::pair<CString, std::vector<std::uint8_t>>> m_files;
 };
 
 bool LoadIntoPicture(DefectContext& context, const CString& path) {
@@ -143,6 +171,7 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
 
   map.modelSize = name;
   context.settings.m_csCCDModelSize = name;
+  const CPreviousMapSet previous(name);
   std::vector<CString> missing;
   if (!SaveDefectMap(map, name, kLandscape)) missing.push_back(MapFilePath(name, kLandscape));
   // Kept so that the landscape map is in memory afterwards even when its
@@ -161,13 +190,14 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
         missing.push_back(MapFilePath(name, orientation));
   }
   std::swap(context.spare, *g_pImage);
+  if (!missing.empty()) previous.PutBack();
   map = std::move(landscape);
   map.width = width;
   map.height = height;
   LoadDefectMap(map, name, kLandscape);
 
   if (context.reopenCurrentFile) context.reopenCurrentFile();
-  ui.ShowMessage(missing.empty() ? RegisteredNotice(name) : IncompleteNotice(name, missing));
+  ui.ShowMessage(missing.empty() ? RegisteredNotice(name) : IncompleteNotice(name, missing, !previous.IsEmpty()));
 }
 
 }  // namespace

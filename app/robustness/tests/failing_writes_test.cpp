@@ -1,8 +1,9 @@
 // Every save path of the program against the failures a real disk produces,
 // injected into one writer at a time: each file the program touches must end
-// up either as it was or as a fault-free run leaves it, a failure must be
-// told to the user exactly once, and no temporary or half-written file may
-// stay behind.
+// up either as it was or as a fault-free run leaves it, a run that stops
+// short must tell the user exactly once and (where the files form one set)
+// leave every file that was there before as it was, and no temporary or
+// half-written file may stay behind.
 #include "robustness_support.h"
 
 #include "core/file_io.h"
@@ -79,6 +80,10 @@ struct Operation {
   const char* name;
   std::function<void(CProgramFixture&)> prepare;
   std::function<void(CProgramFixture&)> run;
+  // Its files form one set (a photograph and its backup, the three maps of
+  // a camera): a run that stops short changes none that were there. Save As
+  // goes on without a backup it could not make, so it is not one.
+  bool oneSet = true;
 };
 
 std::vector<Operation> Operations() {
@@ -91,20 +96,23 @@ std::vector<Operation> Operations() {
          OpenAndProcess(f, f.Photo("photos/photo.jpg"));
          f.host.saveAs = CString(f.File("photos/copy.jpg"));
        },
-       [](CProgramFixture& f) { f.Command(ID_FILE_SAVE_AS); }},
+       [](CProgramFixture& f) { f.Command(ID_FILE_SAVE_AS); },
+       false},
       {"save as over another photograph",
        [](CProgramFixture& f) {
          f.Photo("photos/other.jpg", "canon-s40.jpg");
          OpenAndProcess(f, f.Photo("photos/photo.jpg"));
          f.host.saveAs = CString(f.File("photos/other.jpg"));
        },
-       [](CProgramFixture& f) { f.Command(ID_FILE_SAVE_AS); }},
+       [](CProgramFixture& f) { f.Command(ID_FILE_SAVE_AS); },
+       false},
       {"save as a bitmap",
        [](CProgramFixture& f) {
          OpenAndProcess(f, f.Photo("photos/photo.jpg"));
          f.host.saveAs = CString(f.File("photos/copy.bmp"));
        },
-       [](CProgramFixture& f) { f.Command(ID_FILE_SAVE_AS); }},
+       [](CProgramFixture& f) { f.Command(ID_FILE_SAVE_AS); },
+       false},
       {"register a camera",
        [](CProgramFixture& f) {
          DarkNoisePhoto(f, "dark/dark.jpg", 3);
@@ -181,6 +189,11 @@ TEST(FailingWrites, EveryFileEndsAsItWasOrAsAGoodRunLeavesIt) {
         }
         if (!complete) {
           EXPECT_EQ(UserMessages(f.ui), 1) << "a failure must be told once";
+          if (!operation.oneSet) continue;
+          for (const auto& [name, bytes] : before) {
+            const auto now = after.find(name);
+            EXPECT_TRUE(now != after.end() && now->second == bytes) << name << " changed by an incomplete run";
+          }
         }
       }
     }
