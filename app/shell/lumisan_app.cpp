@@ -5,10 +5,25 @@
 #include "shell/main_frame.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 constexpr const char* kRecentSection = "Recent File List";
+
+// The interface is Japanese whatever the user's locale, so Qt's own texts
+// (file dialogs, the Yes/No of questions) are too. Without the translation
+// files they stay English and nothing else changes.
+void InstallJapaneseQtTexts() {
+  static QTranslator* translator = nullptr;
+  if (translator) return;
+  translator = new QTranslator(qApp);
+  if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
 }
+}  // namespace
 
 void CRecentFileList::Load() {
   m_files.clear();
@@ -45,6 +60,7 @@ bool CLumisanApp::InitInstance(const QStringList& arguments) {
   QApplication::setApplicationName("Lumisan");
   QApplication::setOrganizationName("Orvanta");
   QApplication::setWindowIcon(ProgramIcon());
+  InstallJapaneseQtTexts();
   m_recentFiles.Load();
   m_frame = std::make_unique<CMainFrame>(&m_profile, &m_recentFiles);
   // A normal quit that does not close the window first (session end, quit

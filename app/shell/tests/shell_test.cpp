@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProgressBar>
@@ -517,6 +518,15 @@ TEST(StaticLink, TurnsPurpleOnlyWhenOpened) {
   EXPECT_EQ(opened, 3);
   EXPECT_EQ(link.Colour(), QColor(CStaticLink::kVisited));
   EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+}
+
+// Qt's own texts follow the Japanese interface: the questions' buttons and
+// the file dialogs are not left in English.
+TEST_F(ShellTest, QuestionsAnswerInJapanese) {
+  Start();
+  QMessageBox box(QMessageBox::Question, "Lumisan", "?", QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("はい(&Y)"));
+  EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf8("いいえ(&N)"));
 }
 
 TEST(AboutBox, ShowsNameVersionAndLink) {
