@@ -48,6 +48,29 @@ TEST(MouthMarker, CentreDragsTheLipsSidewaysAndTheLipTopOnlyMovesVertically) {
   EXPECT_EQ(mouth.m_ptStart[1], CPoint(350, 549));
 }
 
+TEST(MouthMarker, CornersAtDifferentHeightsEachShapeTheirOwnSide) {
+  Host host;
+  CUserMouth mouth(&host.wnd);
+  // The left corner by (-13, +7) in two steps, the right one by (+9, -5).
+  mouth.OnLButtonDown(0, CPoint(275, 561));
+  mouth.OnMouseMove(0, CPoint(270, 565));
+  mouth.OnMouseMove(0, CPoint(262, 568));
+  mouth.OnLButtonUp(0, CPoint(262, 568));
+  mouth.OnLButtonDown(0, CPoint(423, 561));
+  mouth.OnMouseMove(0, CPoint(432, 556));
+  mouth.OnLButtonUp(0, CPoint(432, 556));
+  // Worked out by hand: wl = 88 and wr = 82 give shoulders 35 and 32 in;
+  // they rise trunc(19 * 0.333333) = 6 and trunc(7 * 0.333333) = 2 above the
+  // lip top, each over its own corner; the centre marks take the left
+  // corner's height: h = trunc(-1 * 0.1666...) = 0.
+  const CPoint lip[11] = {{262, 568}, {297, 543}, {350, 549}, {400, 547}, {432, 556}, {432, 556},
+                          {400, 594}, {350, 594}, {297, 594}, {262, 568}, {350, 567}};
+  const CPoint centre[10] = {{262, 568}, {306, 567}, {350, 567}, {391, 567}, {432, 556},
+                             {432, 556}, {391, 567}, {350, 567}, {306, 567}, {262, 568}};
+  EXPECT_SAME_POINTS(mouth.m_ptLipMark, lip);
+  EXPECT_SAME_POINTS(mouth.m_ptCenterMark, centre);
+}
+
 TEST(MouthMarker, GetDiffPointWithoutAGrabIsThePointItself) {
   CUserMouth mouth;
   EXPECT_EQ(mouth.GetDiffPoint(CPoint(12, 34), CPoint(5, 5)), CPoint(12, 34));
