@@ -27,7 +27,7 @@ std::function<QString()> g_fileChooser;
 
 void SetFileChooserForTests(std::function<QString()> chooser) { g_fileChooser = std::move(chooser); }
 
-QStringList JpegFileFilters() { return {Utf8("JPGﾌｧｲﾙ (*.JPG *.jpg)"), Utf8("All files (*)")}; }
+QStringList JpegFileFilters() { return {Utf8("JPGﾌｧｲﾙ (*.JPG)"), Utf8("All files (*)")}; }
 
 QString BrowseForExifFile(QWidget* parent) {
   QString path;
