@@ -29,6 +29,11 @@ class CRecentFileList {
   QStringList m_files;
 };
 
+// A termination signal (logout, shutdown, kill) quits the program the normal
+// way, so the settings are written back as on closing the window. Call once
+// the QApplication exists.
+void QuitOnTerminationSignals();
+
 class CLumisanApp {
  public:
   CLumisanApp();

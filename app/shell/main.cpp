@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return RunBatch(argc, argv);
 
   QApplication application(argc, argv);
+  QuitOnTerminationSignals();
   CLumisanApp app;
   if (!app.InitInstance(QApplication::arguments())) return 1;
   return QApplication::exec();

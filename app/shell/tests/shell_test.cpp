@@ -34,9 +34,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -527,6 +530,37 @@ TEST_F(ShellTest, QuestionsAnswerInJapanese) {
   QMessageBox box(QMessageBox::Question, "Lumisan", "?", QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("はい(&Y)"));
   EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf8("いいえ(&N)"));
+}
+
+// The program itself, ended by a termination signal as at logout or
+// shutdown: the settings are written back as on closing the window.
+TEST(ProgramProcess, ATerminationSignalStillWritesTheSettings) {
+  CTempFolder home;
+  const std::string photo = home.File("photo.jpg");
+  fs::copy_file(LUMISAN_SAMPLE, photo);
+  const std::string conf = home.File("Orvanta/Lumisan.conf");
+  // Prepared before fork: the child only calls exec.
+  std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "LUMISAN_HOME=" + home.Path(),
+                               "XDG_CONFIG_HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + home.Path()};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execle(LUMISAN_PROGRAM, "lumisan", photo.c_str(), static_cast<char*>(nullptr), envp.data());
+    ::_exit(127);
+  }
+  // Opening the photo adds it to the recent files; the file shows up once
+  // the event loop runs.
+  for (int i = 0; i < 200 && ReadBytes(conf).find("File1=") == std::string::npos; ++i) QTest::qWait(50);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string written = ReadBytes(conf);
+  EXPECT_NE(written.find("m_nMethod=3"), std::string::npos) << written;
+  EXPECT_NE(written.find("Window%20size%20cx="), std::string::npos) << written;
 }
 
 TEST(AboutBox, ShowsNameVersionAndLink) {
