@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -612,6 +613,16 @@ void CMainFrame::showEvent(QShowEvent* event) {
 void CMainFrame::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
   if (!event->spontaneous()) SaveWindowPlacement();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+  // On X11 Qt matches no shortcut that needs the keypad modifier; the
+  // keypad's "/" also matches the plain "/" but its "*" arrives here.
+  if (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Asterisk) {
+    RunCommand(ID_ACTUAL_SIZE);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -106,6 +106,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QAction* MakeAction(UINT id, const QString& text);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -329,6 +330,10 @@ TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
   EXPECT_FALSE(frame->View()->FitWindow());
   QTest::keyClick(target, Qt::Key_Slash, Qt::KeypadModifier);
   EXPECT_TRUE(frame->View()->FitWindow());
+  // The keypad's "*" as X11 delivers it: a key press that no shortcut took.
+  QKeyEvent keypadStar(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, "*");
+  QApplication::sendEvent(target, &keypadStar);
+  EXPECT_FALSE(frame->View()->FitWindow());
 
   Trigger(frame, ID_RUN);
   QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
