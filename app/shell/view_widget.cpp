@@ -68,7 +68,16 @@ QImage Wrap(const CPixelSurface& surface) {
 }
 }  // namespace
 
-QImage CLumisanViewWidget::Render(QSize size) const { return Wrap(RenderSurface(size)).copy(); }
+QImage CLumisanViewWidget::Render(QSize size) const {
+  QImage image = Wrap(RenderSurface(size)).copy();
+  // RGB32 wants 0xFF in the top byte. The screen ignores it, but the print
+  // preview and PDF take the surface's 0 as fully transparent.
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
+  }
+  return image;
+}
 
 void CLumisanViewWidget::paintEvent(QPaintEvent*) {
   const CPixelSurface surface = RenderSurface(viewport()->size());

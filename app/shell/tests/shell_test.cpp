@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -432,6 +433,24 @@ TEST_F(ShellTest, PrintsWhatTheViewDraws) {
   printer.setOutputFileName(QString::fromStdString(pdf));
   frame->PrintOn(&printer);
   EXPECT_GT(fs::file_size(pdf), 10000u);  // the picture is in it
+}
+
+TEST_F(ShellTest, PrintPreviewShowsThePicture) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  QPrinter printer;
+  QPrintPreviewWidget preview(&printer);
+  QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, frame, &CMainFrame::PrintOn);
+  preview.resize(600, 800);
+  preview.show();
+  preview.updatePreview();
+  QTest::qWait(50);
+  // The middle of the picture's place on the page shows the photograph, not
+  // the preview's grey showing through.
+  const QImage shot = preview.grab().toImage();
+  QSet<QRgb> colours;
+  for (int y = 150; y < 250; y += 4)
+    for (int x = 250; x < 350; x += 4) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 50);
 }
 
 TEST_F(ShellTest, DarkFramePageTakesFileModelAndSize) {
