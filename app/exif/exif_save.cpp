@@ -1,5 +1,7 @@
 #include "exif/exif_save.h"
 
+#include <cstring>
+
 #include "core/app_state.h"
 #include "core/file_io.h"
 #include "core/paths.h"
@@ -63,8 +65,13 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
 
   // Taken first: the destination may be the source itself.
   auto copier = std::make_unique<CExifCopier>();
-  const bool sourceIsExif = !source.IsEmpty() && copier->m_exif.IsExifFile(source);
+  bool sourceIsExif = !source.IsEmpty() && copier->m_exif.IsExifFile(source);
   if (!source.IsEmpty()) copier->LoadApp1(source);
+  // The quick test only looks near the start of the file; an EXIF segment
+  // behind a long APP segment must still travel, or the save drops the
+  // photographer's metadata.
+  if (!sourceIsExif && copier->m_pApp1 && copier->m_nApp1Length >= 8)
+    sourceIsExif = std::memcmp(copier->m_pApp1 + 2, "Exif", 5) == 0;
 
   // Names the codec refuses need no staging; let it give its own answer.
   if (destination.GetLength() < 5) {

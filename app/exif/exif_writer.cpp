@@ -48,7 +48,7 @@ struct App1Search {
   const char* failure = nullptr;
 };
 
-App1Search FindFirstApp1(const ByteVector& data) {
+App1Search FindApp1(const ByteVector& data) {
   auto none = [](const char* why) { return App1Search{0, 0, why}; };
   const std::size_t size = data.size();
   if (size <= kTailMargin) return none("too short for a JPEG");
@@ -62,6 +62,7 @@ App1Search FindFirstApp1(const ByteVector& data) {
   // pos is the code byte of a marker. The walk ends at the scan: behind it
   // lies entropy-coded data, not segments.
   std::size_t pos = first + 3;
+  App1Search firstApp1{0, 0, nullptr};
   while (pos < walkEnd) {
     const std::uint8_t code = data[pos];
     if (data[pos - 1] != kMarkerPrefix || code == kStartOfScan || code == kEndOfImage) break;
@@ -71,12 +72,17 @@ App1Search FindFirstApp1(const ByteVector& data) {
     }
     const uint16_t length = BigEndian16(&data[pos + 1]);
     if (code == kApp1) {
-      if (length < 2 || pos + 1 + length > size) return none("APP1 segment runs past the end");
-      return App1Search{pos + 1, length, nullptr};
+      if (length < 2 || pos + 1 + length > size)
+        return firstApp1.length ? firstApp1 : none("APP1 segment runs past the end");
+      const App1Search here{pos + 1, length, nullptr};
+      // The EXIF segment may stand behind another APP1 (XMP): that is the
+      // block to carry; without one the first APP1 is the answer.
+      if (HasExifIdentifier(&data[here.lengthField], std::size_t(length))) return here;
+      if (firstApp1.length == 0) firstApp1 = here;
     }
     pos += std::size_t(length) + 2;
   }
-  return none("no APP1 segment");
+  return firstApp1.length ? firstApp1 : none("no APP1 segment");
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ int CExifCopier::LoadApp1(const char* path) {
   m_pApp1 = nullptr;
   m_nApp1Length = 0;
   IoResult read = ReadWholeFile(path ? path : "", m_pFileData, kMaxFileBytes);
-  const App1Search found = read ? FindFirstApp1(m_pFileData) : App1Search{0, 0, nullptr};
+  const App1Search found = read ? FindApp1(m_pFileData) : App1Search{0, 0, nullptr};
   if (found.length == 0) {
     Fail(read ? found.failure : read.reason());
     return 0;
@@ -120,7 +126,7 @@ bool CExifCopier::BuildMerged(const std::uint8_t* app1, std::size_t app1Size, co
   // A bitmap saved under any name must never get a JPEG header glued on.
   if (!StartsAsJpeg(dest)) return Fail("the destination is not a JPEG");
 
-  const App1Search existing = FindFirstApp1(dest);
+  const App1Search existing = FindApp1(dest);
   std::size_t cutFrom = dest.size(), cutTo = dest.size();
   if (existing.length > 0 && HasExifIdentifier(&dest[existing.lengthField], std::size_t(existing.length))) {
     cutFrom = existing.lengthField - 2;  // its marker

@@ -261,13 +261,28 @@ TEST_F(SaveWithExifTest, WithoutABlockTheCodecOutputStandsAlone) {
 // A long segment in front of the block: the quick test still finds it
 // within 2048 bytes and the block travels, though the reader's 200-byte
 // window cannot read the source itself; beyond 2048 bytes nothing travels.
-TEST_F(SaveWithExifTest, TheBlockTravelsFromWhereTheQuickTestFindsIt) {
+TEST_F(SaveWithExifTest, TheBlockTravelsWhereverItStandsBeforeTheScan) {
+  // Behind a long APP13 segment (where the quick test and the reader do not
+  // look), and behind an XMP APP1: the EXIF block still travels and is stamped.
   const Bytes canon = ReadBytes(FixturePath("canon-s40.jpg"));
-  for (int padding : {600, 3000}) {
-    SCOPED_TRACE(padding);
-    const int length = padding + 2;
-    Bytes source{0xFF, 0xD8, 0xFF, 0xED, uint8_t(length >> 8), uint8_t(length)};  // APP13
-    source.resize(source.size() + size_t(padding), 0x20);
+  struct Case {
+    const char* what;
+    uint8_t marker;
+    const char* ident;
+    int padding;
+  };
+  const Case cases[] = {
+      {"APP13, 600 bytes", 0xED, "", 600},
+      {"APP13, 3000 bytes", 0xED, "", 3000},
+      {"XMP APP1 first", 0xE1, "http://ns.adobe.com/xap/1.0/", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ident = c.ident[0] ? std::string(c.ident) + '\0' : "";
+    const int length = int(ident.size()) + c.padding + 2;
+    Bytes source{0xFF, 0xD8, 0xFF, c.marker, uint8_t(length >> 8), uint8_t(length)};
+    source.insert(source.end(), ident.begin(), ident.end());
+    source.resize(source.size() + size_t(c.padding), 0x20);
     source.insert(source.end(), canon.begin() + 2, canon.end());
     const std::string path = m_dir.File("padded.jpg");
     WriteBytes(path, source);
@@ -276,11 +291,9 @@ TEST_F(SaveWithExifTest, TheBlockTravelsFromWhereTheQuickTestFindsIt) {
 
     ASSERT_TRUE(Save(path, m_dir.File("out.jpg")));
     const std::string tags = Exiftool({"-s3", "-Make", "-DateTimeOriginal", m_dir.File("out.jpg")});
-    EXPECT_EQ(TrimNewline(tags), padding < 2048 ? "Canon\n2003:12:14 12:01:44" : "");
-    if (padding < 2048) {
-      ASSERT_TRUE(info->ReadExif(m_dir.File("out.jpg").c_str()));
-      EXPECT_NE(info->m_csDateTime, "2003:12:14 12:01:44");  // stamped
-    }
+    EXPECT_EQ(TrimNewline(tags), "Canon\n2003:12:14 12:01:44");
+    ASSERT_TRUE(info->ReadExif(m_dir.File("out.jpg").c_str()));
+    EXPECT_NE(info->m_csDateTime, "2003:12:14 12:01:44");  // stamped
   }
 }
 
