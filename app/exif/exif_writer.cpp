@@ -40,8 +40,8 @@ bool HasExifIdentifier(const std::uint8_t* lengthField, std::size_t segmentLengt
   return segmentLength >= 8 && std::memcmp(lengthField + 2, "Exif", 5) == 0;
 }
 
-// The first APP1 segment of a JPEG: where its length field stands and the
-// field's value. length 0: none, with the reason.
+// The EXIF APP1 segment of a JPEG (else its first APP1): where its length
+// field stands and the field's value. length 0: none, with the reason.
 struct App1Search {
   std::size_t lengthField = 0;
   int length = 0;

@@ -31,8 +31,8 @@ class CExifCopier {
   CExifCopier(const CExifCopier&) = delete;
   CExifCopier& operator=(const CExifCopier&) = delete;
 
-  // Reads the whole file and finds its first APP1 segment in the marker
-  // chain behind the start of image. Returns the value of its length field
+  // Reads the whole file and finds its EXIF APP1 segment (else its first
+  // APP1) in the marker chain behind the start of image. Returns the value of its length field
   // (which counts its own two bytes), or 0 when there is none, the file is
   // no JPEG or cannot be read, or the segment runs past the end of the file.
   int LoadApp1(const char* path);
