@@ -2,6 +2,8 @@
 // reader that failed on them.
 #include "robustness_support.h"
 
+#include "batch/ini_profile.h"
+#include "core/settings.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 
@@ -43,6 +45,34 @@ TEST(ReaderRegressions, ABitmapWithOneSideOfZeroPixelsIsRefused) {
   CDib32 picture;
   CDibProcessor processor;
   EXPECT_FALSE(processor.Load(picture, found.c_str()));
+}
+
+// The settings as a profile at path reads them.
+Settings ReadSettingsFile(const std::string& path) {
+  CIniProfile profile;
+  EXPECT_TRUE(profile.Load(CString(path)).ok());
+  Settings settings;
+  ReadSettings(profile, settings);
+  return settings;
+}
+
+TEST(ReaderRegressions, SettingsReadBackAsTheyWereAfterASave) {
+  // A value followed by carriage returns before its line end lost one of
+  // them at every save.
+  CTempFolder folder;
+  const std::string path = folder.File("Lumisan.conf");
+  for (const std::string& text :
+       {ReadBytes(Seed("fuzz_settings_file/return-before-line-end.conf")),
+        std::string("[CCD]\r\nm_csCCDModelSize=\"Cam\r\r\r\n"), std::string("[CCD]\nm_csCCDModelSize=Cam\r \r\n")}) {
+    WriteBytes(path, text);
+    const Settings before = ReadSettingsFile(path);
+    CIniProfile profile;
+    ASSERT_TRUE(profile.Load(CString(path)).ok());
+    ASSERT_TRUE(profile.Save().ok());
+    const Settings after = ReadSettingsFile(path);
+    for (const SettingEntry& entry : SettingsTable())
+      if (entry.text) EXPECT_EQ(after.*entry.text, before.*entry.text) << entry.key;
+  }
 }
 
 }  // namespace
