@@ -44,7 +44,9 @@ class BatchCommand : public ::testing::Test {
   }
 
   std::vector<std::string> Environment() const {
-    return {"XDG_CONFIG_HOME=" + Path("cfg"), "LUMISAN_HOME=" + Path("home"), "HOME=" + m_temp.Path()};
+    // The private temporary folder lands in the test's folder too.
+    return {"XDG_CONFIG_HOME=" + Path("cfg"), "LUMISAN_HOME=" + Path("home"), "HOME=" + m_temp.Path(),
+            "XDG_RUNTIME_DIR=" + m_temp.Path(), "TMPDIR=" + m_temp.Path()};
   }
   ProgramRun Batch(std::vector<std::string> args, bool terminal = false) const {
     args.insert(args.begin(), {LUMISAN_EXECUTABLE, "--batch"});

@@ -2,6 +2,7 @@
 // scripted window (CScriptedHost) and the scripted user interface.
 #include "core/app_state.h"
 #include "core/settings.h"
+#include "core/testing/env_scope.h"
 #include "core/testing/scripted_user_interface.h"
 #include "core/testing/temp_folder.h"
 #include "defects/defect_map.h"
@@ -130,6 +131,10 @@ class DocumentTest : public ::testing::Test {
   }
 
   CTempFolder folder;
+  // Saving keeps a copy of the EXIF block in the private temporary folder:
+  // keep it inside the test's folder.
+  CEnvScope runtimeDir{"XDG_RUNTIME_DIR", folder.Path()};
+  CEnvScope tmpDir{"TMPDIR", folder.Path()};
   CScriptedUserInterface ui;
   CUserInterfaceScope scope{&ui};
   CMemoryProfile profile;
