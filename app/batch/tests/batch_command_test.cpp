@@ -95,6 +95,9 @@ class BatchCommand : public ::testing::Test {
   }
 
   CTempFolder m_temp;
+  // The core's own saves in this process keep their temporary copy here too.
+  CEnvScope m_runtimeDir{"XDG_RUNTIME_DIR", m_temp.Path()};
+  CEnvScope m_tmpDir{"TMPDIR", m_temp.Path()};
 };
 
 bool HasStagingLeftovers(const std::string& folder) {
