@@ -60,6 +60,8 @@ class ShellTest : public ::testing::Test {
     // temporary folder), so each test starts from an empty profile instead.
     QSettings("Orvanta", "Lumisan").clear();
     ::setenv("LUMISAN_HOME", folder.Path().c_str(), 1);
+    // Saving keeps a copy of the EXIF block in the private temporary folder.
+    ::setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
     g_csFilePath.Empty();
     g_dScale = 1.0;
     photo = folder.File("photo.jpg");
@@ -69,6 +71,7 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     app.reset();
     SetFileChooserForTests(nullptr);
+    ::unsetenv("XDG_RUNTIME_DIR");
   }
 
   CMainFrame* Start(QStringList arguments = {}) {
