@@ -124,11 +124,6 @@ void CBatchUserInterface::PrintText(const std::string& text) {
   std::fflush(m_out);
 }
 
-void CBatchUserInterface::PrintLine(const std::string& line) {
-  PrintText(line);
-  DrawBar();
-}
-
 bool CBatchUserInterface::AskYesNo(const CString& text) {
   if (const auto asked = m_questions.find(text.str()); asked != m_questions.end()) return asked->second;
   m_questions.emplace(text.str(), m_answer);

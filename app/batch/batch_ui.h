@@ -33,9 +33,6 @@ class CBatchUserInterface : public CUserInterface {
   // Removes the bar from the terminal (before the summary).
   void ClearBar();
 
-  // A line of the batch's own; the bar is redrawn below it.
-  void PrintLine(const std::string& line);
-
   // The first question of the current file that was answered No, and every
   // notice shown for it, in order.
   const CString& DeclinedQuestion() const { return m_declined; }

@@ -363,16 +363,13 @@ void CLumisanView::OnRun() {
 void CLumisanView::RunMedianFilter() {
   CUserInterface& ui = UserInterface();
   m_undo = *g_pImage;
-  ui.BeginWaitCursor();
-  m_busy = 1;
+  CBusyScope busy(*this);
   ui.SetStatusText("メディアンフィルタを実行しています");
   m_processor.MedianFilter(*g_pImage);
   ui.RequestRepaint();
   g_bModified = true;
   g_bProcessed = true;
-  m_busy = 0;
   ui.SetStatusText("");
-  ui.EndWaitCursor();
 }
 
 void CLumisanView::OnMarkLightPixel() {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace jpeg_internal {
@@ -92,47 +93,57 @@ bool ReadHeader(Decompressor& d, std::FILE* file) {
   return false;
 }
 
+// What RunDecode keeps across library calls. The error exit longjmps out of
+// RunDecode without running destructors, so nothing here may have one; the
+// loop's own locals are scalars.
+struct DecodeFrame {
+  bool fourComponents = false;
+  int width = 0;
+  int height = 0;
+  JSAMPARRAY cmykRow = nullptr;
+  CEventPacer events;
+};
+static_assert(std::is_trivially_destructible_v<DecodeFrame>, "a longjmp out of RunDecode skips destructors");
+
 // Every libjpeg call of one decode; the only frame the error exit jumps to.
-// Locals here must stay trivially destructible.
 bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSink& sink) {
   if (setjmp(d.trap.recovery)) return false;
   if (!ReadHeader(d, file)) return false;
+  DecodeFrame f;
   d.info.scale_num = 1;
   d.info.scale_denom = static_cast<unsigned>(scaleDenominator);
-  const bool fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
-  d.info.out_color_space = fourComponents ? JCS_CMYK : sink.OutputSpace();
+  f.fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+  d.info.out_color_space = f.fourComponents ? JCS_CMYK : sink.OutputSpace();
   jpeg_start_decompress(&d.info);
 
-  const int width = static_cast<int>(d.info.output_width);
-  const int height = static_cast<int>(d.info.output_height);
-  if (static_cast<long long>(width) * height > kMaxDecodedPixels) {
-    std::snprintf(d.trap.message, sizeof d.trap.message, "%d x %d pixels is too large a picture", width, height);
+  f.width = static_cast<int>(d.info.output_width);
+  f.height = static_cast<int>(d.info.output_height);
+  if (static_cast<long long>(f.width) * f.height > kMaxDecodedPixels) {
+    std::snprintf(d.trap.message, sizeof d.trap.message, "%d x %d pixels is too large a picture", f.width, f.height);
     return false;
   }
-  if (!sink.Begin(width, height)) {
+  if (!sink.Begin(f.width, f.height)) {
     d.outOfMemory = true;
     return false;
   }
-  JSAMPARRAY cmykRow = nullptr;
-  if (fourComponents)
-    cmykRow = (*d.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE,
-                                          static_cast<JDIMENSION>(width) * 4, 1);
-  CEventPacer events;
+  if (f.fourComponents)
+    f.cmykRow = (*d.info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.info), JPOOL_IMAGE,
+                                            static_cast<JDIMENSION>(f.width) * 4, 1);
   while (d.info.output_scanline < d.info.output_height) {
     const int row = static_cast<int>(d.info.output_scanline);
-    if (row == height - 1) {
+    if (row == f.height - 1) {
       UserInterface().SetProgress(0);
-    } else if (const int percent = ScanlinePercent(row, height); percent % 5 == 0) {
+    } else if (const int percent = ScanlinePercent(row, f.height); percent % 5 == 0) {
       UserInterface().SetProgress(percent);
     }
-    events.Tick();
+    f.events.Tick();
     JSAMPROW target = sink.RowBuffer(row);
-    JSAMPARRAY destination = fourComponents ? cmykRow : &target;
+    JSAMPARRAY destination = f.fourComponents ? f.cmykRow : &target;
     if (jpeg_read_scanlines(&d.info, destination, 1) != 1) {
       std::snprintf(d.trap.message, sizeof d.trap.message, "the decoder stopped at row %d", row);
       return false;
     }
-    if (fourComponents) CmykRowToRgb(cmykRow[0], target, width, d.info.saw_Adobe_marker, sink.OutputSpace());
+    if (f.fourComponents) CmykRowToRgb(f.cmykRow[0], target, f.width, d.info.saw_Adobe_marker, sink.OutputSpace());
     sink.RowDone(row);
   }
   jpeg_finish_decompress(&d.info);

@@ -53,6 +53,7 @@ struct Compressor {
 };
 
 // Every libjpeg call of one encode; the only frame the error exit jumps to.
+// Its locals are scalars: the longjmp out of it runs no destructors.
 bool RunEncode(Compressor& c, WriterDestination& destination, const EncodeSource& source, int width, int height,
                int quality) {
   if (setjmp(c.trap.recovery)) return false;

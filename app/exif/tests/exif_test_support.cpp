@@ -149,8 +149,9 @@ Bytes JpegWithExif(const Bytes& tiff, int app0Length, bool oddFiller) {
   if (app0Length > 0) {
     out.insert(out.end(), {0xFF, 0xE0, uint8_t(app0Length >> 8), uint8_t(app0Length)});
     Bytes body(size_t(app0Length - 2), 0);
+    // A segment too short for the identifier keeps the part that fits.
     const char jfif[] = "JFIF";
-    std::copy(jfif, jfif + 5, body.begin());
+    std::copy_n(jfif, std::min(sizeof jfif, body.size()), body.begin());
     out.insert(out.end(), body.begin(), body.end());
   }
   if (oddFiller) out.push_back(0x00);

@@ -70,8 +70,11 @@ TEST(ReaderRegressions, SettingsReadBackAsTheyWereAfterASave) {
     ASSERT_TRUE(profile.Load(CString(path)).ok());
     ASSERT_TRUE(profile.Save().ok());
     const Settings after = ReadSettingsFile(path);
-    for (const SettingEntry& entry : SettingsTable())
-      if (entry.text) EXPECT_EQ(after.*entry.text, before.*entry.text) << entry.key;
+    for (const SettingEntry& entry : SettingsTable()) {
+      if (entry.text) {
+        EXPECT_EQ(after.*entry.text, before.*entry.text) << entry.key;
+      }
+    }
   }
 }
 
