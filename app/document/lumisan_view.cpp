@@ -12,6 +12,7 @@
 #include <platform/gdi.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr const char* kTitlePrefix = "Lumisan - ";
@@ -205,13 +206,18 @@ void CLumisanView::OnDropFiles(const std::vector<CString>& paths) {
 }
 
 void CLumisanView::AskToSaveModified() {
-  const CString question = m_lastLoadedPath + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
+  const bool previewing = m_setAside.has_value();
+  if (previewing && !m_setAside->modified) return;
+  // The processed picture is the last loaded file, not the one being opened.
+  const CString processed = previewing ? m_setAside->path : m_lastLoadedPath;
+  const CString question = processed + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
   if (!UserInterface().AskYesNo(question)) return;
   if (!m_doc) return;
-  // The picture on screen is the last loaded file, not the one being opened.
   const CString opening = g_csFilePath;
-  g_csFilePath = m_lastLoadedPath;
+  g_csFilePath = processed;
+  if (previewing) std::swap(*g_pImage, m_setAside->picture);
   m_doc->SaveImageAs();
+  if (previewing) std::swap(*g_pImage, m_setAside->picture);
   g_csFilePath = opening;
 }
 
@@ -257,7 +263,14 @@ void CLumisanView::OpenCurrentFile() {
   CBusyScope busy(*this);
   ui.ProcessPendingEvents();
 
-  const bool loaded = m_processor.Load(*g_pImage, g_csFilePath, 1.0f);
+  CDib32 picture;
+  if (!LoadPicture(g_csFilePath, picture)) {
+    ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
+    g_csFilePath = m_lastLoadedPath;
+    return;
+  }
+  *g_pImage = std::move(picture);
+  m_setAside.reset();
   m_host->ScrollToOrigin();
 
   ui.RequestRepaint();
@@ -270,10 +283,6 @@ void CLumisanView::OpenCurrentFile() {
   if (m_settings.m_nMethod == kMethodReplace) LoadMapForImage(m_map, m_settings, g_csFilePath);
   SetTitleFromPath();
   if (m_settings.m_bFitWindow) ApplyFitScale();
-  // A file that cannot be read shows as an empty picture; say so rather than
-  // leave the user looking at a blank window.
-  if (!loaded || g_pImage->GetWidth() == 0 || g_pImage->GetHeight() == 0)
-    ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
 }
 
 void CLumisanView::UndoProcessing() {
@@ -282,15 +291,23 @@ void CLumisanView::UndoProcessing() {
   UserInterface().RequestRepaint();
 }
 
+bool CLumisanView::LoadPicture(const CString& path, CDib32& picture) {
+  // The codec gives an undecodable JPEG as an empty picture, not as false.
+  return m_processor.Load(picture, path, 1.0f) && picture.PixelCount() != 0;
+}
+
 bool CLumisanView::LoadIntoCurrentPicture(const CString& path) {
-  const bool loaded = m_processor.Load(*g_pImage, path, 1.0f);
+  CDib32 preview;
+  if (!LoadPicture(path, preview)) return false;
+  if (!m_setAside) m_setAside = SetAsidePicture{std::move(*g_pImage), m_lastLoadedPath, g_bModified};
+  *g_pImage = std::move(preview);
   // The picture on screen is no longer the open file; the save commands
   // check this so that a preview is never saved over the photograph.
   m_lastLoadedPath = path;
   m_host->ScrollToOrigin();
   if (m_settings.m_bFitWindow) ApplyFitScale();
   UserInterface().RequestRepaint();
-  return loaded;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include <platform/cstring.h>
 #include <platform/geometry.h>
 
+#include <optional>
+
 class CDC;
 class CLumisanDoc;
 class CProfile;
@@ -49,7 +51,11 @@ class CLumisanView {
   void OnDocumentOpened();
   // Files dropped on the view, in order.
   void OnDropFiles(const std::vector<CString>& paths);
-  // Loads g_csFilePath (the reload command, and after every open).
+  // Loads g_csFilePath (the reload command, and after every open). A file
+  // that yields no picture changes nothing but g_csFilePath, which goes back
+  // to the last loaded path: the picture, title and flags stay, so a later
+  // save still goes to the file they belong to. The previous picture is
+  // therefore kept until the new one has decoded (two pictures at once).
   void OpenCurrentFile();
   void UndoProcessing();
 
@@ -71,7 +77,10 @@ class CLumisanView {
   bool ShowsFileBackground() const { return !g_csFilePath.IsEmpty(); }
 
   // The save question about the picture on screen; Yes saves it under a new
-  // name (with the last loaded path as its source).
+  // name (with the last loaded path as its source). While a registration
+  // preview stands in its place, the question is about the open file's
+  // picture set aside for it, and Yes saves that picture; when only the
+  // preview was processed there is nothing to save and nothing is asked.
   void AskToSaveModified();
 
   // Operations the registration dialog uses.
@@ -81,8 +90,9 @@ class CLumisanView {
   int Level() const { return m_map.level; }
   void SetMarks(bool on) { m_marks = on ? 1 : 0; }
   bool MarksOn() const { return m_marks != 0; }
-  // Loads a file into the current picture without making it the open file.
-  // False when the file could not be read; the picture then stays as it was.
+  // Loads a file into the current picture without making it the open file;
+  // the open file's picture is set aside until the next open. False when
+  // the file yields no picture; nothing then changes.
   bool LoadIntoCurrentPicture(const CString& path);
   bool DetectDefectsOnCurrentPicture();
   void RegisterDefectMapFromDialog(const CString& path, const CString& model, int width, int height,
@@ -118,6 +128,8 @@ class CLumisanView {
   void OnSetup();
   void RunMedianFilter();
 
+  // Decodes path into picture; false when it yields no picture.
+  bool LoadPicture(const CString& path, CDib32& picture);
   bool MethodNeedsChecks() const;
   // Steps 2-4 of opening: false (with g_csFilePath put back) to stop.
   bool CheckBeforeOpening();
@@ -142,6 +154,13 @@ class CLumisanView {
   CDib32 m_spare;
   CString m_lastLoadedPath;
   int m_runEnableOverride = 0;
+  // The open file's picture while a registration preview is on screen.
+  struct SetAsidePicture {
+    CDib32 picture;
+    CString path;
+    bool modified = false;
+  };
+  std::optional<SetAsidePicture> m_setAside;
   Settings m_settings;  // the sixteen persistent settings
   bool m_settingsRead = false;
   DefectContext m_context;  // what the defect operations share with the view

@@ -13,6 +13,7 @@
 #include "exif/exif_reader.h"
 #include "exif/exif_save.h"
 #include "image/dib32.h"
+#include "image/jpeg_file.h"
 
 #include <platform/dc.h>
 #include <platform/profile.h>
@@ -264,12 +265,37 @@ TEST_F(DocumentTest, FailedOpensLeaveThePictureOnScreen) {
   EXPECT_EQ(g_csFilePath, good);
   EXPECT_EQ(g_pImage->GetWidth(), 400);
 
-  // A file that is not a picture opens empty and says so.
-  const std::string broken = folder.File("broken.jpg");
-  std::ofstream(broken) << "not a jpeg";
-  ASSERT_TRUE(doc->OnOpenDocument(CString(broken)));
-  EXPECT_EQ(ui.Messages().back(), broken + "\r\nを読み込めませんでした。\r\n");
-  EXPECT_EQ(g_pImage->GetWidth(), 0);
+  // Files the codec refuses: said so, and the processed picture stays the
+  // open file's, so a save still goes to it and never over the refused file.
+  Command(ID_RUN);
+  const CDib32 processed = *g_pImage;
+  const struct {
+    const char* name;
+    std::string content;
+  } refused[] = {
+      {"picture.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\0')},
+      {"broken.jpg", "not a jpeg"},
+      {"empty.bmp", ""},
+  };
+  for (const auto& file : refused) {
+    SCOPED_TRACE(file.name);
+    const std::string path = folder.File(file.name);
+    std::ofstream(path, std::ios::binary) << file.content;
+    ui.Answer(false);  // the save question before the open
+    ASSERT_TRUE(doc->OnOpenDocument(CString(path)));
+    EXPECT_EQ(ui.Messages().back(), path + "\r\nを読み込めませんでした。\r\n");
+    EXPECT_EQ(g_csFilePath, good);
+    EXPECT_EQ(view->LastLoadedPath(), good);
+    EXPECT_EQ(g_csTitle, "Lumisan - " + good);
+    EXPECT_TRUE(g_bModified);
+    EXPECT_TRUE(g_bProcessed);
+    ASSERT_EQ(g_pImage->PixelCount(), processed.PixelCount());
+    EXPECT_TRUE(std::equal(processed.Bits(), processed.Bits() + processed.PixelCount(), g_pImage->Bits()));
+    EXPECT_EQ(ReadBytes(path), file.content);
+  }
+  ASSERT_TRUE(Enabled(ID_FILE_SAVE));
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(host.savedTo, std::vector<CString>{good});
 }
 
 TEST_F(DocumentTest, PixelReplacementWithoutRegisteredModelRefusesToOpen) {
@@ -608,6 +634,54 @@ TEST_F(DocumentTest, RegistrationPreviewAndCancelRestoreTheFile) {
   dialog.Cancel();
   EXPECT_EQ(g_pImage->GetWidth(), 400);  // the open file is back
   EXPECT_TRUE(dialog.Path().IsEmpty());
+}
+
+TEST_F(DocumentTest, SaveQuestionDuringAPreviewSavesTheProcessedPhotograph) {
+  Create();
+  const CString a = Photo("nikon-e4600.jpg", "a.jpg");
+  const CString dark = Photo("canon-s40.jpg", "dark.jpg");
+  const CString b = Photo("nikon-d100.jpg", "b.jpg");
+  const std::string darkBytes = ReadBytes(dark.str());
+  ASSERT_TRUE(doc->OnOpenDocument(a));
+  Command(ID_RUN);
+  Command(ID_REGISTER_DEFECTS);
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  dialog.PathChanged(dark);
+  ASSERT_EQ(g_pImage->GetWidth(), 480);  // the preview is on screen
+
+  // Opening another file asks about a.jpg, and Yes saves a.jpg's picture.
+  ui.Answer(true);
+  host.saveAnswers.push_back(a);
+  ASSERT_TRUE(doc->OnOpenDocument(b));
+  ASSERT_FALSE(ui.Questions().empty());
+  EXPECT_EQ(ui.Questions()[0], (a + "\r\nは変更されています。\r\n保存しますか？\r\n\r\n").str());
+  ASSERT_EQ(host.saveDialogs.size(), 1u);
+  EXPECT_EQ(host.saveDialogs[0].second, "a.jpg");
+  EXPECT_EQ(host.savedTo, std::vector<CString>{a});
+  EXPECT_EQ(ReadBytes(dark.str()), darkBytes);
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(JpegFile::GetDimensions(a, width, height));
+  EXPECT_EQ(width, 400);
+  CExifInfo exif;
+  exif.ReadExif(a);
+  EXPECT_EQ(exif.m_csModel, "E4600");
+  EXPECT_EQ(view->LastLoadedPath(), b);
+}
+
+TEST_F(DocumentTest, APreviewOfAnUnprocessedPhotographAsksNothing) {
+  Create();
+  ASSERT_TRUE(doc->OnOpenDocument(Photo("nikon-e4600.jpg", "a.jpg")));
+  Command(ID_REGISTER_DEFECTS);
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  dialog.PathChanged(Photo("canon-s40.jpg", "dark.jpg"));
+  // Processing the preview itself makes nothing worth saving.
+  Command(ID_RUN);
+  ASSERT_TRUE(doc->OnOpenDocument(Photo("nikon-d100.jpg", "b.jpg")));
+  EXPECT_TRUE(ui.Questions().empty());
+  EXPECT_TRUE(host.saveDialogs.empty());
 }
 
 TEST_F(DocumentTest, RegistrationPathBeingTypedDetectsNothing) {
