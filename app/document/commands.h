@@ -45,7 +45,12 @@ constexpr UINT ID_HOME_PAGE = 32799;
 constexpr UINT ID_RELOAD = 32800;
 constexpr UINT ID_HELP_INDEX = 32801;
 
-// Controls and bars of the main frame.
+// Controls and bars of the main frame. The toolbar and the status bar carry
+// the framework's bar ids, which are also the ids of the commands that show
+// and hide them.
+constexpr UINT AFX_IDW_TOOLBAR = ID_VIEW_TOOLBAR;
+constexpr UINT AFX_IDW_STATUS_BAR = ID_VIEW_STATUS_BAR;
+constexpr UINT IDW_METHOD_BAR = 109;
 constexpr UINT IDC_METHOD_BOX = 1030;
 constexpr UINT ID_INDICATOR_PROGRESS = 110;
 constexpr UINT ID_INDICATOR_STATUS = 111;

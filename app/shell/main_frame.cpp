@@ -36,6 +36,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <span>
+
 namespace {
 constexpr int kProgressWidth = 215;
 constexpr int kStatusPixelsPerColumn = 6;
@@ -50,76 +52,6 @@ int StatusColumns(const QString& text) {
   return columns;
 }
 
-// Menu texts of every command, in one table.
-struct CommandText {
-  UINT id;
-  const char* text;
-};
-constexpr CommandText kCommandTexts[] = {
-    {ID_FILE_NEW, "新規作成(&N)"},
-    {ID_FILE_OPEN, "開く(&O)..."},
-    {ID_RELOAD, "リロード(&L)"},
-    {ID_FILE_SAVE, "上書き保存(&S)"},
-    {ID_FILE_SAVE_AS, "名前を付けて保存(&A)..."},
-    {ID_FILE_PRINT, "印刷(&P)..."},
-    {ID_FILE_PRINT_PREVIEW, "印刷プレビュー(&V)"},
-    {ID_FILE_PRINT_SETUP, "プリンタの設定(&R)..."},
-    {ID_APP_EXIT, "アプリケーションの終了(&X)"},
-    {ID_EDIT_UNDO, "元に戻す(&U)"},
-    {ID_EDIT_CUT, "切り取り(&T)"},
-    {ID_EDIT_COPY, "コピー(&C)"},
-    {ID_EDIT_PASTE, "貼り付け(&P)"},
-    {ID_VIEW_TOOLBAR, "ツール バー(&T)"},
-    {ID_VIEW_STATUS_BAR, "ステータス バー(&S)"},
-    {ID_FIT_WINDOW, "ウィンドウに合わせる(&W)"},
-    {ID_ACTUAL_SIZE, "原寸表示(&N)"},
-    {ID_RUN, "実行(&P)"},
-    {ID_METHOD_REPLACE, "ピクセル置換(&S)"},
-    {ID_METHOD_DARK_FRAME, "ダークフレーム減算(&D)"},
-    {ID_METHOD_MEDIAN, "メディアンフィルタ(&M)"},
-    {ID_MARK_LIGHT_PIXEL, "マーク表示(&M)"},
-    {ID_SELECT_MODEL, "ピクセル置換 機種の選択(&N)"},
-    {ID_REGISTER_DEFECTS, "ピクセル置換用(&S)"},
-    {ID_REGISTER_DARK_FRAME, "ダークフレーム減算用(&D)"},
-    {ID_SETUP, "設定(&S)"},
-    {ID_HELP_INDEX, "ヘルプの表示(F1)"},
-    {ID_HOME_PAGE, "ホームページ(&H)"},
-    {ID_APP_ABOUT, "バージョン情報(&A)..."},
-    {ID_NEXT_PANE, "次のウィンドウ枠"},
-    {ID_PREV_PANE, "前のウィンドウ枠"},
-};
-
-QString MenuText(UINT id) {
-  for (const CommandText& c : kCommandTexts)
-    if (c.id == id) return Utf8(c.text);
-  return {};
-}
-
-// Accelerators 128.
-QList<QKeySequence> Accelerators(UINT id) {
-  switch (id) {
-    case ID_FIT_WINDOW:
-      return {QKeySequence(Qt::Key_Slash), QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)};
-    case ID_ACTUAL_SIZE:
-      return {QKeySequence(Qt::Key_Colon), QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk)};
-    case ID_HELP_INDEX: return {QKeySequence(Qt::Key_F1)};
-    case ID_FILE_OPEN: return {QKeySequence(Qt::CTRL | Qt::Key_O)};
-    case ID_FILE_SAVE: return {QKeySequence(Qt::CTRL | Qt::Key_S)};
-    case ID_FILE_NEW: return {QKeySequence(Qt::CTRL | Qt::Key_N)};
-    case ID_FILE_PRINT: return {QKeySequence(Qt::CTRL | Qt::Key_P)};
-    case ID_EDIT_UNDO:
-      return {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)};
-    case ID_EDIT_COPY:
-      return {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
-    case ID_EDIT_CUT:
-      return {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)};
-    case ID_EDIT_PASTE:
-      return {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)};
-    case ID_NEXT_PANE: return {QKeySequence(Qt::Key_F6)};
-    case ID_PREV_PANE: return {QKeySequence(Qt::SHIFT | Qt::Key_F6)};
-    default: return {};
-  }
-}
 }  // namespace
 
 CMainFrame::CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles, QWidget* parent)
@@ -139,6 +71,7 @@ CMainFrame::CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles,
   });
 
   CreateMenus();
+  CreateWindowShortcuts();
   CreateToolBar();
   CreateMethodBar();
   CreateStatusBar();
@@ -160,11 +93,178 @@ CMainFrame::~CMainFrame() {
 }
 
 // ---------------------------------------------------------------------------
-// Actions, menus and bars
+// Commands: one row each
 
-QAction* CMainFrame::MakeAction(UINT id, const QString& text) {
+namespace {
+// Who serves a command. The view and the document keep the handler and the
+// enable/check rule of theirs in their own tables; the frame's are in its row.
+// Nobody serves the edit and pane keys nor the spare toolbar buttons, so they
+// stay disabled, as on the platform the program was made for.
+enum class Server { Frame, View, Document, Nobody };
+constexpr QStyle::StandardPixmap kNoImage = QStyle::SP_CustomBase;
+}  // namespace
+
+struct CMainFrame::FrameCommand {
+  UINT id;
+  const char* menuText;  // also the text of a shortcut that has no menu entry
+  QList<QKeySequence> keys;
+  const char* buttonText = nullptr;  // on the toolbar: the button's label
+  QStyle::StandardPixmap image = kNoImage;
+  Server server = Server::Frame;
+  void (CMainFrame::*handler)() = nullptr;       // Server::Frame
+  bool (CMainFrame::*checked)() const = nullptr;  // Server::Frame; null: never
+  bool checkable = false;
+  // Touches neither the picture, the file nor the settings, and so stays
+  // available while other work lets events through.
+  bool worksAlongside = false;
+};
+
+std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
+  using K = QKeySequence;
+  using F = CMainFrame;
+  static const FrameCommand kCommands[] = {
+      {.id = ID_FILE_NEW, .menuText = "新規作成(&N)", .keys = {K(Qt::CTRL | Qt::Key_N)},
+       .handler = &F::OnFileNew},
+      {.id = ID_FILE_OPEN, .menuText = "開く(&O)...", .keys = {K(Qt::CTRL | Qt::Key_O)},
+       .buttonText = "開く", .image = QStyle::SP_DialogOpenButton, .handler = &F::OnFileOpen},
+      {.id = ID_RELOAD, .menuText = "リロード(&L)", .keys = {}, .server = Server::View},
+      {.id = ID_FILE_SAVE, .menuText = "上書き保存(&S)", .keys = {K(Qt::CTRL | Qt::Key_S)},
+       .buttonText = "保存", .image = QStyle::SP_DialogSaveButton, .server = Server::Document},
+      {.id = ID_FILE_SAVE_AS, .menuText = "名前を付けて保存(&A)...", .keys = {},
+       .server = Server::Document},
+      {.id = ID_FILE_PRINT, .menuText = "印刷(&P)...", .keys = {K(Qt::CTRL | Qt::Key_P)},
+       .handler = &F::OnFilePrint},
+      {.id = ID_FILE_PRINT_PREVIEW, .menuText = "印刷プレビュー(&V)", .keys = {},
+       .handler = &F::OnFilePrintPreview},
+      {.id = ID_FILE_PRINT_SETUP, .menuText = "プリンタの設定(&R)...", .keys = {},
+       .handler = &F::OnFilePrintSetup},
+      {.id = ID_APP_EXIT, .menuText = "アプリケーションの終了(&X)", .keys = {},
+       .handler = &F::OnAppExit, .worksAlongside = true},
+      {.id = ID_EDIT_UNDO, .menuText = "元に戻す(&U)",
+       .keys = {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)}, .buttonText = "戻す",
+       .image = QStyle::SP_ArrowBack, .server = Server::View},
+      {.id = ID_EDIT_CUT, .menuText = "切り取り(&T)",
+       .keys = {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)}, .server = Server::Nobody},
+      {.id = ID_EDIT_COPY, .menuText = "コピー(&C)",
+       .keys = {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)}, .server = Server::Nobody},
+      {.id = ID_EDIT_PASTE, .menuText = "貼り付け(&P)",
+       .keys = {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)}, .server = Server::Nobody},
+      {.id = ID_VIEW_TOOLBAR, .menuText = "ツール バー(&T)", .keys = {},
+       .handler = &F::OnViewToolBar, .checked = &F::ToolBarShown, .checkable = true,
+       .worksAlongside = true},
+      {.id = ID_VIEW_STATUS_BAR, .menuText = "ステータス バー(&S)", .keys = {},
+       .handler = &F::OnViewStatusBar, .checked = &F::StatusBarShown, .checkable = true,
+       .worksAlongside = true},
+      {.id = ID_FIT_WINDOW, .menuText = "ウィンドウに合わせる(&W)",
+       .keys = {K(Qt::Key_Slash), K(Qt::KeypadModifier | Qt::Key_Slash)}, .server = Server::View,
+       .checkable = true},
+      // X11 delivers the keypad's "*" to no shortcut: keyPressEvent takes it.
+      {.id = ID_ACTUAL_SIZE, .menuText = "原寸表示(&N)",
+       .keys = {K(Qt::Key_Colon), K(Qt::KeypadModifier | Qt::Key_Asterisk)},
+       .server = Server::View, .checkable = true},
+      {.id = ID_RUN, .menuText = "実行(&P)", .keys = {}, .buttonText = "実行",
+       .image = QStyle::SP_MediaPlay, .server = Server::View},
+      {.id = ID_METHOD_REPLACE, .menuText = "ピクセル置換(&S)", .keys = {},
+       .server = Server::View, .checkable = true},
+      {.id = ID_METHOD_DARK_FRAME, .menuText = "ダークフレーム減算(&D)", .keys = {},
+       .server = Server::View, .checkable = true},
+      {.id = ID_METHOD_MEDIAN, .menuText = "メディアンフィルタ(&M)", .keys = {},
+       .server = Server::View, .checkable = true},
+      {.id = ID_MARK_LIGHT_PIXEL, .menuText = "マーク表示(&M)", .keys = {}, .buttonText = "マーク",
+       .image = QStyle::SP_DialogApplyButton, .server = Server::View, .checkable = true},
+      {.id = ID_SELECT_MODEL, .menuText = "ピクセル置換 機種の選択(&N)", .keys = {},
+       .server = Server::View},
+      {.id = ID_REGISTER_DEFECTS, .menuText = "ピクセル置換用(&S)", .keys = {},
+       .server = Server::View},
+      {.id = ID_REGISTER_DARK_FRAME, .menuText = "ダークフレーム減算用(&D)", .keys = {},
+       .server = Server::View},
+      {.id = ID_SETUP, .menuText = "設定(&S)", .keys = {}, .buttonText = "設定",
+       .image = QStyle::SP_FileDialogDetailedView, .server = Server::View},
+      {.id = ID_HELP_INDEX, .menuText = "ヘルプの表示(F1)", .keys = {K(Qt::Key_F1)},
+       .handler = &F::OnHelp, .worksAlongside = true},
+      {.id = ID_HOME_PAGE, .menuText = "ホームページ(&H)", .keys = {}, .handler = &F::OnHomePage,
+       .worksAlongside = true},
+      {.id = ID_APP_ABOUT, .menuText = "バージョン情報(&A)...", .keys = {},
+       .handler = &F::OnAbout, .worksAlongside = true},
+      // Pane switching has no panes to switch here: its keys do nothing.
+      {.id = ID_NEXT_PANE, .menuText = "次のウィンドウ枠", .keys = {K(Qt::Key_F6)},
+       .server = Server::Nobody},
+      {.id = ID_PREV_PANE, .menuText = "前のウィンドウ枠", .keys = {K(Qt::SHIFT | Qt::Key_F6)},
+       .server = Server::Nobody},
+      {.id = ID_TOOLBAR_UNUSED, .menuText = nullptr, .keys = {}, .buttonText = "",
+       .image = QStyle::SP_FileIcon, .server = Server::Nobody},
+      {.id = ID_TOOLBAR_UNUSED2, .menuText = nullptr, .keys = {}, .buttonText = "",
+       .image = QStyle::SP_FileIcon, .server = Server::Nobody},
+  };
+  return kCommands;
+}
+
+const CMainFrame::FrameCommand* CMainFrame::FindCommand(UINT id) {
+  for (const FrameCommand& command : Commands())
+    if (command.id == id) return &command;
+  return nullptr;
+}
+
+namespace {
+// Menu 128, top to bottom. kPopup opens a popup with the entry's title and
+// kEndPopup closes it; ID_FILE_MRU_FIRST stands for the recent-file list.
+constexpr UINT kSeparator = 0;
+constexpr UINT kPopup = 1;
+constexpr UINT kEndPopup = 2;
+struct MenuEntry {
+  UINT id;
+  const char* title = nullptr;
+};
+constexpr MenuEntry kMenu[] = {
+    {kPopup, "ファイル(&F)"},
+    {ID_FILE_OPEN}, {ID_RELOAD}, {ID_FILE_SAVE}, {ID_FILE_SAVE_AS}, {kSeparator},
+    {ID_FILE_PRINT}, {ID_FILE_PRINT_PREVIEW}, {ID_FILE_PRINT_SETUP}, {kSeparator},
+    {ID_FILE_MRU_FIRST, "最近使ったファイル"}, {kSeparator},
+    {ID_APP_EXIT},
+    {kEndPopup},
+    {kPopup, "編集(&E)"},
+    {ID_EDIT_UNDO}, {kSeparator}, {ID_EDIT_CUT}, {ID_EDIT_COPY}, {ID_EDIT_PASTE},
+    {kEndPopup},
+    {kPopup, "表示(&V)"},
+    {ID_VIEW_TOOLBAR}, {ID_VIEW_STATUS_BAR}, {kSeparator}, {ID_FIT_WINDOW}, {ID_ACTUAL_SIZE},
+    {kEndPopup},
+    {kPopup, "ノイズリダクション(&N)"},
+    {ID_RUN}, {kSeparator},
+    {kPopup, "処理方法"},
+    {ID_METHOD_REPLACE}, {ID_METHOD_DARK_FRAME}, {ID_METHOD_MEDIAN},
+    {kEndPopup},
+    {ID_MARK_LIGHT_PIXEL}, {kSeparator}, {ID_SELECT_MODEL},
+    {kPopup, "ダークノイズ画像の登録"},
+    {ID_REGISTER_DEFECTS}, {ID_REGISTER_DARK_FRAME},
+    {kEndPopup},
+    {kSeparator}, {ID_SETUP},
+    {kEndPopup},
+    {kPopup, "ヘルプ(&H)"},
+    {ID_HELP_INDEX}, {ID_HOME_PAGE}, {kSeparator}, {ID_APP_ABOUT},
+    {kEndPopup},
+};
+
+// Toolbar 128, by button index (separators counted). A button takes its
+// command's label and image unless it names its own.
+struct ToolbarButton {
+  UINT id;  // kSeparator: a separator
+  const char* text = nullptr;
+  QStyle::StandardPixmap image = kNoImage;
+};
+constexpr ToolbarButton kToolbar[] = {
+    {ID_FILE_OPEN}, {ID_FILE_SAVE}, {kSeparator}, {ID_EDIT_UNDO}, {ID_RUN}, {kSeparator},
+    {ID_MARK_LIGHT_PIXEL}, {kSeparator}, {ID_SETUP}, {kSeparator},
+    {ID_TOOLBAR_UNUSED, "ﾊﾞｰｼﾞｮﾝ", QStyle::SP_MessageBoxInformation}, {kSeparator},
+    {ID_TOOLBAR_UNUSED}, {kSeparator}, {ID_TOOLBAR_UNUSED}, {kSeparator},
+    {ID_TOOLBAR_UNUSED}, {kSeparator}, {ID_TOOLBAR_UNUSED2},
+};
+}  // namespace
+
+QAction* CMainFrame::MakeAction(const FrameCommand& command, const QString& text) {
   auto* action = new QAction(text, this);
-  action->setData(id);
+  action->setData(command.id);
+  action->setCheckable(command.checkable);
+  const UINT id = command.id;
   connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
   m_actions.emplace(id, action);
   return action;
@@ -178,73 +278,38 @@ QList<QAction*> CMainFrame::Actions(UINT id) const {
 }
 
 void CMainFrame::CreateMenus() {
-  auto add = [this](QMenu* menu, UINT id) {
-    QAction* action = MakeAction(id, MenuText(id));
-    action->setShortcuts(Accelerators(id));
-    menu->addAction(action);
-    return action;
-  };
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(Utf8("ファイル(&F)"));
-  add(file, ID_FILE_OPEN);
-  add(file, ID_RELOAD);
-  add(file, ID_FILE_SAVE);
-  add(file, ID_FILE_SAVE_AS);
-  file->addSeparator();
-  add(file, ID_FILE_PRINT);
-  add(file, ID_FILE_PRINT_PREVIEW);
-  add(file, ID_FILE_PRINT_SETUP);
-  file->addSeparator();
-  m_recentMenu = file->addMenu(Utf8("最近使ったファイル"));
-  file->addSeparator();
-  add(file, ID_APP_EXIT);
+  std::vector<QMenu*> open;  // the popups being filled, innermost last
+  for (const MenuEntry& entry : kMenu) {
+    switch (entry.id) {
+      case kPopup: {
+        const QString title = Utf8(entry.title);
+        QMenu* menu = open.empty() ? menuBar()->addMenu(title) : open.back()->addMenu(title);
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
+        open.push_back(menu);
+        break;
+      }
+      case kEndPopup: open.pop_back(); break;
+      case kSeparator: open.back()->addSeparator(); break;
+      case ID_FILE_MRU_FIRST: m_recentMenu = open.back()->addMenu(Utf8(entry.title)); break;
+      default: {
+        const FrameCommand& command = *FindCommand(entry.id);
+        QAction* action = MakeAction(command, Utf8(command.menuText));
+        action->setShortcuts(command.keys);
+        open.back()->addAction(action);
+      }
+    }
+  }
+  RebuildRecentMenu();
+}
 
-  QMenu* edit = bar->addMenu(Utf8("編集(&E)"));
-  add(edit, ID_EDIT_UNDO);
-  edit->addSeparator();
-  add(edit, ID_EDIT_CUT);
-  add(edit, ID_EDIT_COPY);
-  add(edit, ID_EDIT_PASTE);
-
-  QMenu* view = bar->addMenu(Utf8("表示(&V)"));
-  add(view, ID_VIEW_TOOLBAR)->setCheckable(true);
-  add(view, ID_VIEW_STATUS_BAR)->setCheckable(true);
-  view->addSeparator();
-  add(view, ID_FIT_WINDOW)->setCheckable(true);
-  add(view, ID_ACTUAL_SIZE)->setCheckable(true);
-
-  QMenu* noise = bar->addMenu(Utf8("ノイズリダクション(&N)"));
-  add(noise, ID_RUN);
-  noise->addSeparator();
-  QMenu* methods = noise->addMenu(Utf8("処理方法"));
-  add(methods, ID_METHOD_REPLACE)->setCheckable(true);
-  add(methods, ID_METHOD_DARK_FRAME)->setCheckable(true);
-  add(methods, ID_METHOD_MEDIAN)->setCheckable(true);
-  add(noise, ID_MARK_LIGHT_PIXEL)->setCheckable(true);
-  noise->addSeparator();
-  add(noise, ID_SELECT_MODEL);
-  QMenu* registration = noise->addMenu(Utf8("ダークノイズ画像の登録"));
-  add(registration, ID_REGISTER_DEFECTS);
-  add(registration, ID_REGISTER_DARK_FRAME);
-  noise->addSeparator();
-  add(noise, ID_SETUP);
-
-  QMenu* help = bar->addMenu(Utf8("ヘルプ(&H)"));
-  add(help, ID_HELP_INDEX);
-  add(help, ID_HOME_PAGE);
-  help->addSeparator();
-  add(help, ID_APP_ABOUT);
-
-  // Accelerators without a menu entry. Pane switching has no panes to
-  // switch here; its keys exist but do nothing.
-  for (UINT id : {ID_FILE_NEW, ID_NEXT_PANE, ID_PREV_PANE}) {
-    QAction* action = MakeAction(id, MenuText(id));
-    action->setShortcuts(Accelerators(id));
+void CMainFrame::CreateWindowShortcuts() {
+  // Accelerators of commands without a menu entry belong to the window.
+  for (const FrameCommand& command : Commands()) {
+    if (command.keys.isEmpty() || m_actions.count(command.id) != 0) continue;
+    QAction* action = MakeAction(command, Utf8(command.menuText));
+    action->setShortcuts(command.keys);
     addAction(action);
   }
-  for (QMenu* menu : {file, edit, view, noise, methods, registration, help})
-    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateActions);
-  RebuildRecentMenu();
 }
 
 void CMainFrame::RebuildRecentMenu() {
@@ -277,52 +342,26 @@ void CMainFrame::CreateToolBar() {
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   bar->setIconSize(QSize(16, 15));
   bar->setMovable(true);
-  struct Button {
-    UINT id;  // 0: separator
-    const char* text;
-    QStyle::StandardPixmap icon;
-  };
-  const Button buttons[] = {
-      {ID_FILE_OPEN, "開く", QStyle::SP_DialogOpenButton},
-      {ID_FILE_SAVE, "保存", QStyle::SP_DialogSaveButton},
-      {0, nullptr, {}},
-      {ID_EDIT_UNDO, "戻す", QStyle::SP_ArrowBack},
-      {ID_RUN, "実行", QStyle::SP_MediaPlay},
-      {0, nullptr, {}},
-      {ID_MARK_LIGHT_PIXEL, "マーク", QStyle::SP_DialogApplyButton},
-      {0, nullptr, {}},
-      {ID_SETUP, "設定", QStyle::SP_FileDialogDetailedView},
-      {0, nullptr, {}},
-      // No handler serves the last five buttons, so they stay disabled.
-      {ID_TOOLBAR_UNUSED, "ﾊﾞｰｼﾞｮﾝ", QStyle::SP_MessageBoxInformation},
-      {0, nullptr, {}},
-      {ID_TOOLBAR_UNUSED, "", QStyle::SP_FileIcon},
-      {0, nullptr, {}},
-      {ID_TOOLBAR_UNUSED, "", QStyle::SP_FileIcon},
-      {0, nullptr, {}},
-      {ID_TOOLBAR_UNUSED, "", QStyle::SP_FileIcon},
-      {0, nullptr, {}},
-      {ID_TOOLBAR_UNUSED2, "", QStyle::SP_FileIcon},
-  };
-  for (const Button& b : buttons) {
-    if (b.id == 0) {
+  for (const ToolbarButton& button : kToolbar) {
+    if (button.id == kSeparator) {
       bar->addSeparator();
       continue;
     }
-    QAction* action = MakeAction(b.id, Utf8(b.text));
-    action->setIcon(style()->standardIcon(b.icon));
-    if (b.id == ID_MARK_LIGHT_PIXEL) action->setCheckable(true);
+    const FrameCommand& command = *FindCommand(button.id);
+    QAction* action = MakeAction(command, Utf8(button.text ? button.text : command.buttonText));
+    action->setIcon(style()->standardIcon(button.image != kNoImage ? button.image : command.image));
     bar->addAction(action);
   }
+  m_bars[AFX_IDW_TOOLBAR] = bar;
 }
 
 void CMainFrame::CreateMethodBar() {
   QToolBar* bar = new QToolBar(Utf8("処理方法"), this);
-  bar->setObjectName("methodbar109");
+  bar->setObjectName(QString("methodbar%1").arg(IDW_METHOD_BAR));
   bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   bar->addWidget(new QLabel(Utf8("処理方法") + ' ', bar));
   m_methodBox = new QComboBox(bar);
-  m_methodBox->setObjectName("combo1030");
+  m_methodBox->setObjectName(QString("combo%1").arg(IDC_METHOD_BOX));
   m_methodBox->setEditable(true);
   m_methodBox->setInsertPolicy(QComboBox::NoInsert);
   for (const char* name : {"ピクセル置換", "メディアンフィルタ", "ダークフレーム減算"})
@@ -331,94 +370,65 @@ void CMainFrame::CreateMethodBar() {
   bar->addWidget(m_methodBox);
   // Directly to the right of the toolbar, on the same row.
   addToolBar(Qt::TopToolBarArea, bar);
-  connect(m_methodBox, qOverload<int>(&QComboBox::activated), this, &CMainFrame::OnMethodBoxActivated);
+  m_bars[IDW_METHOD_BAR] = bar;
+  connect(m_methodBox, qOverload<int>(&QComboBox::activated), this,
+          &CMainFrame::OnMethodBoxActivated);
   connect(m_methodBox, &QComboBox::editTextChanged, this, &CMainFrame::OnMethodBoxEdited);
 }
 
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   // Pane 110 keeps the room of the progress indicator (created when shown).
-  auto* progressPane = new QWidget(bar);
-  progressPane->setObjectName("pane110");
-  progressPane->setFixedWidth(kProgressWidth);
-  bar->addWidget(progressPane);
+  m_progressPane = new QWidget(bar);
+  m_progressPane->setObjectName(QString("pane%1").arg(ID_INDICATOR_PROGRESS));
+  m_progressPane->setFixedWidth(kProgressWidth);
+  bar->addWidget(m_progressPane);
   m_statusPane = new QLabel(bar);
-  m_statusPane->setObjectName("pane111");
+  m_statusPane->setObjectName(QString("pane%1").arg(ID_INDICATOR_STATUS));
   m_statusPane->setFixedWidth(kStatusPixelsPerColumn * kEmptyStatusColumns);
   bar->addWidget(m_statusPane);
   m_messagePane = new QLabel(bar);
   m_messagePane->setObjectName("pane2");
   bar->addWidget(m_messagePane, 1);
+  m_bars[AFX_IDW_STATUS_BAR] = bar;
+}
+
+QWidget* CMainFrame::Bar(UINT id) const {
+  auto it = m_bars.find(id);
+  return it == m_bars.end() ? nullptr : it->second;
+}
+
+bool CMainFrame::BarShown(UINT id) const {
+  QWidget* bar = Bar(id);
+  return bar && bar->isVisible();
+}
+
+void CMainFrame::ToggleBar(UINT id) {
+  if (QWidget* bar = Bar(id)) bar->setVisible(!bar->isVisible());
 }
 
 // ---------------------------------------------------------------------------
-// Commands
+// Running commands
 
-CommandState CMainFrame::FrameCommandState(UINT id) const {
-  switch (id) {
-    case ID_FILE_NEW:
-    case ID_FILE_OPEN:
-    case ID_FILE_PRINT:
-    case ID_FILE_PRINT_PREVIEW:
-    case ID_FILE_PRINT_SETUP:
-    case ID_APP_EXIT:
-    case ID_APP_ABOUT:
-    case ID_HELP_INDEX:
-    case ID_HOME_PAGE:
-      return {true, true, false};
-    case ID_VIEW_TOOLBAR: {
-      auto* bar = findChild<QToolBar*>("toolbar128");
-      return {true, true, bar && bar->isVisible()};
-    }
-    case ID_VIEW_STATUS_BAR:
-      return {true, true, statusBar()->isVisible()};
-    default:
-      return {};
+CommandState CMainFrame::QueryCommand(const FrameCommand& command) const {
+  switch (command.server) {
+    case Server::Frame:
+      return {true, true, command.checked && (this->*command.checked)()};
+    case Server::View: return m_view->QueryCommand(command.id);
+    case Server::Document: return m_doc->QueryCommand(command.id);
+    case Server::Nobody: break;
   }
+  return {};
 }
 
-bool CMainFrame::RunFrameCommand(UINT id) {
-  switch (id) {
-    case ID_FILE_NEW: m_doc->OnNewDocument(); return true;
-    case ID_FILE_OPEN: OnFileOpen(); return true;
-    case ID_FILE_PRINT: Print(false); return true;
-    case ID_FILE_PRINT_PREVIEW: Print(true); return true;
-    case ID_FILE_PRINT_SETUP: {
-      QPageSetupDialog dialog(&m_printer, this);
-      dialog.exec();
-      return true;
-    }
-    case ID_APP_EXIT: close(); return true;
-    case ID_APP_ABOUT: OnAbout(); return true;
-    case ID_HELP_INDEX: OnHelp(); return true;
-    case ID_HOME_PAGE: OnHomePage(); return true;
-    case ID_VIEW_TOOLBAR: {
-      auto* bar = findChild<QToolBar*>("toolbar128");
-      bar->setVisible(!bar->isVisible());
-      return true;
-    }
-    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
-    default: return false;
+void CMainFrame::Dispatch(const FrameCommand& command) {
+  switch (command.server) {
+    case Server::Frame: (this->*command.handler)(); break;
+    case Server::View: m_view->OnCommand(command.id); break;
+    case Server::Document: m_doc->OnCommand(command.id); break;
+    case Server::Nobody: break;
   }
 }
-
-namespace {
-// Commands that do not touch the picture, the file or the settings, and so
-// stay available while other work lets events through.
-bool WorksAlongside(UINT id) {
-  switch (id) {
-    case ID_HELP_INDEX:
-    case ID_HOME_PAGE:
-    case ID_APP_ABOUT:
-    case ID_VIEW_TOOLBAR:
-    case ID_VIEW_STATUS_BAR:
-    case ID_APP_EXIT:
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
 
 bool CMainFrame::IsWorking() const { return m_workDepth > 0 || (m_view && m_view->IsBusy()); }
 
@@ -440,10 +450,10 @@ bool CMainFrame::RunWork(const std::function<void()>& work) {
 }
 
 void CMainFrame::RunCommand(UINT id) {
-  // Menus and accelerators of a disabled command do nothing, as on the
-  // platform the program was made for.
-  if (WorksAlongside(id)) {
-    RunFrameCommand(id);
+  const FrameCommand* command = FindCommand(id);
+  if (!command) return;
+  if (command->worksAlongside) {
+    Dispatch(*command);
     UpdateActions();
     return;
   }
@@ -451,26 +461,32 @@ void CMainFrame::RunCommand(UINT id) {
     QApplication::beep();
     return;
   }
+  // Menus and accelerators of a disabled command do nothing, as on the
+  // platform the program was made for.
   UpdateActions();
   const QList<QAction*> actions = Actions(id);
   if (!actions.isEmpty() && !actions.first()->isEnabled()) return;
-  RunWork([&] {
-    if (!RunFrameCommand(id) && !m_view->OnCommand(id)) m_doc->OnCommand(id);
-  });
+  RunWork([&] { Dispatch(*command); });
 }
 
 void CMainFrame::UpdateActions() {
   if (!m_view) return;
   const bool working = IsWorking();
   for (auto& [id, action] : m_actions) {
-    CommandState state = FrameCommandState(id);
-    if (!state.handled) state = m_view->QueryCommand(id);
-    if (!state.handled) state = m_doc->QueryCommand(id);
-    action->setEnabled(state.handled && state.enabled && (!working || WorksAlongside(id)));
+    const FrameCommand& command = *FindCommand(id);
+    const CommandState state = QueryCommand(command);
+    action->setEnabled(state.handled && state.enabled && (!working || command.worksAlongside));
     if (action->isCheckable()) action->setChecked(state.checked);
   }
   m_methodBox->setEnabled(!working);
   RefreshTitle();
+}
+
+void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }
+
+void CMainFrame::OnFilePrintSetup() {
+  QPageSetupDialog dialog(&m_printer, this);
+  dialog.exec();
 }
 
 bool CMainFrame::OpenDocumentFile(const QString& name) {
@@ -599,7 +615,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
   RefreshTitle();
   m_viewWidget->setFocus();
   if (!m_progress) {
-    QWidget* pane = statusBar()->findChild<QWidget*>("pane110");
+    QWidget* pane = m_progressPane;
     m_progress = new QProgressBar(pane);
     m_progress->setObjectName("progress110");
     m_progress->setRange(0, 100);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 
 class CLumisanDoc;
 class CLumisanView;
@@ -109,17 +110,36 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QAction* MakeAction(UINT id, const QString& text);
+  struct FrameCommand;
+  static std::span<const FrameCommand> Commands();
+  // The row of a command; null for ids the frame does not know.
+  static const FrameCommand* FindCommand(UINT id);
+  QAction* MakeAction(const FrameCommand& command, const QString& text);
   void CreateMenus();
   void CreateToolBar();
   void CreateMethodBar();
   void CreateStatusBar();
+  void CreateWindowShortcuts();
   void RebuildRecentMenu();
   void ScheduleRecentMenuRebuild();
-  CommandState FrameCommandState(UINT id) const;
-  bool RunFrameCommand(UINT id);
+  CommandState QueryCommand(const FrameCommand& command) const;
+  void Dispatch(const FrameCommand& command);
+  // A bar by its id: the toolbar, the method bar or the status bar.
+  QWidget* Bar(UINT id) const;
+  bool BarShown(UINT id) const;
+  void ToggleBar(UINT id);
 
+  // The frame's own command handlers and check rules.
+  void OnFileNew();
   void OnFileOpen();
+  void OnFilePrint() { Print(false); }
+  void OnFilePrintPreview() { Print(true); }
+  void OnFilePrintSetup();
+  void OnAppExit() { close(); }
+  void OnViewToolBar() { ToggleBar(AFX_IDW_TOOLBAR); }
+  void OnViewStatusBar() { ToggleBar(AFX_IDW_STATUS_BAR); }
+  bool ToolBarShown() const { return BarShown(AFX_IDW_TOOLBAR); }
+  bool StatusBarShown() const { return BarShown(AFX_IDW_STATUS_BAR); }
   void OnHelp();
   void OnHomePage();
   void OnAbout();
@@ -137,11 +157,13 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   CLumisanViewWidget* m_viewWidget = nullptr;
   QComboBox* m_methodBox = nullptr;
   QProgressBar* m_progress = nullptr;  // created when the frame is first shown
+  QWidget* m_progressPane = nullptr;   // pane 110
   QLabel* m_statusPane = nullptr;      // pane 111
   QLabel* m_messagePane = nullptr;     // pane index 2
   QMenu* m_recentMenu = nullptr;
   CRegistrationDialog* m_registration = nullptr;
   std::multimap<UINT, QAction*> m_actions;
+  std::map<UINT, QWidget*> m_bars;
   QString m_statusText;
   QPrinter m_printer;
   bool m_printing = false;
