@@ -24,16 +24,6 @@ int CannotStart(const std::string& reason) {
   return kCannotStart;
 }
 
-// Installs the batch's user interface for the run and puts the silent one
-// back however the run ends.
-class CUserInterfaceScope {
- public:
-  explicit CUserInterfaceScope(CUserInterface* ui) { SetUserInterface(ui); }
-  ~CUserInterfaceScope() { SetUserInterface(nullptr); }
-  CUserInterfaceScope(const CUserInterfaceScope&) = delete;
-  CUserInterfaceScope& operator=(const CUserInterfaceScope&) = delete;
-};
-
 void PrintSummary(std::FILE* out, const std::vector<FileOutcome>& outcomes) {
   int counts[3] = {0, 0, 0};
   for (const FileOutcome& outcome : outcomes) ++counts[static_cast<int>(outcome.kind)];

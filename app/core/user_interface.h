@@ -45,3 +45,16 @@ class CSilentUserInterface : public CUserInterface {
 // nullptr restores the silent one. The caller keeps ownership.
 CUserInterface& UserInterface();
 void SetUserInterface(CUserInterface* ui);
+
+// Installs a user interface for the lifetime of a scope (a batch run, a
+// test) and puts back the one that was in force before, however it ends.
+class CUserInterfaceScope {
+ public:
+  explicit CUserInterfaceScope(CUserInterface* ui) : m_previous(&UserInterface()) { SetUserInterface(ui); }
+  ~CUserInterfaceScope() { SetUserInterface(m_previous); }
+  CUserInterfaceScope(const CUserInterfaceScope&) = delete;
+  CUserInterfaceScope& operator=(const CUserInterfaceScope&) = delete;
+
+ private:
+  CUserInterface* m_previous;
+};

@@ -54,13 +54,3 @@ class CScriptedUserInterface : public CUserInterface {
   void Record(Kind kind, std::string text = {}) { events.push_back({kind, std::move(text)}); }
   std::deque<bool> m_answers;
 };
-
-// Installs a user interface for the lifetime of a test and restores the
-// silent one afterwards.
-class CUserInterfaceScope {
- public:
-  explicit CUserInterfaceScope(CUserInterface* ui) { SetUserInterface(ui); }
-  ~CUserInterfaceScope() { SetUserInterface(nullptr); }
-  CUserInterfaceScope(const CUserInterfaceScope&) = delete;
-  CUserInterfaceScope& operator=(const CUserInterfaceScope&) = delete;
-};
