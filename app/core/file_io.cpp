@@ -59,19 +59,49 @@ IoResult IoResult::FromErrno(const std::string& what, int errorNumber) {
   return Failure(what + ": " + std::strerror(errorNumber));
 }
 
+int OpenRegularFileForReading(const std::string& path, IoResult* failure) {
+  auto fail = [&](IoResult why) {
+    if (failure) *failure = std::move(why);
+    return -1;
+  };
+  // O_NONBLOCK only for the open itself: regular files ignore it, and
+  // anything else is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(IoResult::FromErrno("cannot open " + path, errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(IoResult::FromErrno("cannot inspect " + path, error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(IoResult::Failure(path + " is not a regular file"));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::string& path, IoResult* failure) {
+  const int fd = OpenRegularFileForReading(path, failure);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (!stream) {
+    if (failure) *failure = IoResult::FromErrno("cannot open " + path, errno);
+    ::close(fd);
+  }
+  return stream;
+}
+
 IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                        std::size_t maxBytes) {
   bytes.clear();
-  // O_NONBLOCK: opening a FIFO by that name must not hang; it is refused
-  // below, and regular files ignore the flag.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return IoResult::FromErrno("cannot open " + path, errno);
-  struct stat info {};
   IoResult result = IoResult::Success();
+  const int fd = OpenRegularFileForReading(path, &result);
+  if (fd < 0) return result;
+  struct stat info {};
   if (::fstat(fd, &info) != 0) {
     result = IoResult::FromErrno("cannot inspect " + path, errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    result = IoResult::Failure(path + " is not a regular file");
   } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     result = IoResult::Failure(path + " is larger than " + std::to_string(maxBytes) + " bytes");
   } else {

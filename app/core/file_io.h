@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ class IoResult {
   bool m_ok = true;
   std::string m_reason;
 };
+
+// Opens path for reading only when it is a regular file, and never blocks
+// doing so: a FIFO, device or socket under a photograph's or map's name is
+// refused at once instead of hanging the program until someone writes to
+// it. The descriptor (O_CLOEXEC, blocking reads), or -1 with the reason in
+// *failure when given.
+int OpenRegularFileForReading(const std::string& path, IoResult* failure = nullptr);
+
+// The same as a stdio stream opened "rb"; nullptr with the reason.
+std::FILE* OpenRegularFileStream(const std::string& path, IoResult* failure = nullptr);
 
 // Reads the whole file into bytes. Fails (bytes left empty) when the file
 // cannot be opened or read, is not a regular file, or is larger than maxBytes.

@@ -28,11 +28,19 @@ CString DamagedMapNotice(const CString& path) {
   return "欠落画素ファイル\r\n" + path + "\r\nは壊れているため読み込めませんでした。\r\n";
 }
 
-bool CanOpenForReading(const CString& path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// A map that does not exist, or that we may not open, is silently not read;
+// one that exists but is no regular file (a FIFO would block the open) is
+// as unusable as a damaged one.
+enum class MapFileState { Missing, NotRegular, Readable };
+
+MapFileState InspectMapFile(const CString& path) {
+  struct stat info {};
+  if (::stat(path, &info) != 0) return MapFileState::Missing;
+  if (!S_ISREG(info.st_mode)) return MapFileState::NotRegular;
+  const int fd = OpenRegularFileForReading(path.str());
+  if (fd < 0) return MapFileState::Missing;
   ::close(fd);
-  return true;
+  return MapFileState::Readable;
 }
 
 }  // namespace
@@ -74,9 +82,10 @@ bool SaveDefectMap(const DefectMap& map, const CString& name, int orientation, s
 MapLoadResult LoadDefectMap(DefectMap& map, const CString& name, int orientation) {
   const CString path = MapFilePath(name, orientation);
   if (path.IsEmpty()) return MapLoadResult::UnsafeName;
-  if (!CanOpenForReading(path)) return MapLoadResult::NotFound;
+  const MapFileState state = InspectMapFile(path);
+  if (state == MapFileState::Missing) return MapLoadResult::NotFound;
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path.str(), bytes, kMaxMapFileBytes)) {
+  if (state == MapFileState::NotRegular || !ReadWholeFile(path.str(), bytes, kMaxMapFileBytes)) {
     UserInterface().ShowMessage(DamagedMapNotice(path));
     return MapLoadResult::Damaged;
   }

@@ -72,7 +72,7 @@ bool SaveDefectMap(const DefectMap& map, const CString& name, int orientation,
 enum class MapLoadResult {
   Loaded,
   NotFound,    // missing or cannot be opened: silently not read
-  Damaged,     // unreadable as a map: the user is told which file
+  Damaged,     // unreadable as a map, or no regular file: the user is told which file
   UnsafeName,  // refused before any file was touched
 };
 

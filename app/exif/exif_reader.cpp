@@ -1,5 +1,7 @@
 #include "exif/exif_reader.h"
 
+#include "core/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,9 +46,10 @@ int64_t FileSize(const char* path) {
 }
 
 // Reads up to capacity bytes from the start of the file; -1 when it cannot
-// be opened. A read error stops early and keeps what was read.
+// be opened or is no regular file. A read error stops early and keeps what
+// was read.
 int ReadFileStart(const char* path, unsigned char* buffer, int capacity) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFileForReading(path);
   if (fd < 0) return -1;
   int total = 0;
   while (total < capacity) {

@@ -192,8 +192,9 @@ class RgbBufferSink : public DecodeSink {
 namespace jpeg_internal {
 
 IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return IoResult::FromErrno(std::string("cannot open ") + path, errno);
+  IoResult opened = IoResult::Success();
+  std::FILE* file = OpenRegularFileStream(path, &opened);
+  if (!file) return opened;
   FileCloser closer{file};
   if (startOffset > 0 && std::fseek(file, startOffset, SEEK_SET) != 0) {
     sink.Abort();
@@ -208,8 +209,9 @@ IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator
 
 IoResult ReadJpegDimensions(const char* path, int& width, int& height) {
   width = height = 0;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return IoResult::FromErrno(std::string("cannot open ") + path, errno);
+  IoResult opened = IoResult::Success();
+  std::FILE* file = OpenRegularFileStream(path, &opened);
+  if (!file) return opened;
   FileCloser closer{file};
   Decompressor decompressor;
   int w = 0, h = 0;
