@@ -56,7 +56,7 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 IoResult IoResult::FromErrno(const std::string& what, int errorNumber) {
-  return Failure(what + ": " + std::strerror(errorNumber));
+  return IoResult(what + ": " + std::strerror(errorNumber), errorNumber);
 }
 
 int OpenRegularFileForReading(const std::string& path, IoResult* failure) {
@@ -151,11 +151,17 @@ void CAtomicFileWriter::Abort() {
   }
 }
 
-IoResult CAtomicFileWriter::Open(const std::string& destination) {
+IoResult CAtomicFileWriter::Open(const std::string& destination) { return Begin(destination, false); }
+
+IoResult CAtomicFileWriter::OpenNew(const std::string& destination) { return Begin(destination, true); }
+
+IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) {
   Abort();
   m_status = IoResult::Success();
   m_written = 0;
   m_destination = destination;
+  m_newFile = newFile;
+  m_keepModeAndTimes = false;
   m_obeysFaults = false;
   if (g_faults) {
     ++g_faults->writersOpened;
@@ -165,10 +171,13 @@ IoResult CAtomicFileWriter::Open(const std::string& destination) {
   if (destination.empty() || destination.back() == '/')
     return Fail(IoResult::Failure("no file name in '" + destination + "'"));
 
-  // The new file inherits an existing destination's permission bits.
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat existing {};
-  if (::stat(destination.c_str(), &existing) == 0) {
+  if (newFile) {
+    if (::lstat(destination.c_str(), &existing) == 0) return Fail(IoResult::FromErrno(destination, EEXIST));
+    if (errno != ENOENT) return Fail(IoResult::FromErrno("cannot inspect " + destination, errno));
+  } else if (::stat(destination.c_str(), &existing) == 0) {
+    // The new file inherits an existing destination's permission bits.
     if (!S_ISREG(existing.st_mode)) return Fail(IoResult::Failure(destination + " is not a regular file"));
     // The rename would replace a file we may not write; refuse it as
     // opening it for writing would.
@@ -176,15 +185,18 @@ IoResult CAtomicFileWriter::Open(const std::string& destination) {
     mode = existing.st_mode & 07777;
   }
   if (faults && faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));
+  return CreateTemporary(mode);
+}
 
+IoResult CAtomicFileWriter::CreateTemporary(mode_t mode) {
   // "." + name + "." + 16 digits + ".tmp" must fit in one file name, or a
   // legal long destination name could never be written.
-  const std::string prefix = FolderOf(destination) + "/." + BaseNameOf(destination).substr(0, kMaxNameInTemporary) + ".";
+  const std::string prefix = FolderOf(m_destination) + "/." + BaseNameOf(m_destination).substr(0, kMaxNameInTemporary) + ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string candidate = prefix + RandomSuffix() + ".tmp";
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, errno));
+    if (fd < 0) return Fail(IoResult::FromErrno("cannot create a file beside " + m_destination, errno));
     m_fd = fd;
     m_temporary = std::move(candidate);
     // Created 0600 so nobody reads a half-written file; the final mode is
@@ -192,7 +204,7 @@ IoResult CAtomicFileWriter::Open(const std::string& destination) {
     if (::fchmod(m_fd, mode) != 0) return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
     return m_status;
   }
-  return Fail(IoResult::Failure("no free temporary name beside " + destination));
+  return Fail(IoResult::Failure("no free temporary name beside " + m_destination));
 }
 
 IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
@@ -217,17 +229,48 @@ IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
   return m_status;
 }
 
+void CAtomicFileWriter::KeepModeAndTimesOf(const struct stat& original) {
+  m_keepModeAndTimes = true;
+  m_keptMode = original.st_mode & 07777;
+  m_keptTimes[0] = original.st_atim;
+  m_keptTimes[1] = original.st_mtim;
+}
+
+IoResult CAtomicFileWriter::ApplyKeptModeAndTimes() {
+  if (!m_keepModeAndTimes) return m_status;
+  if (::fchmod(m_fd, m_keptMode) != 0) return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
+  if (::futimens(m_fd, m_keptTimes) != 0) return Fail(IoResult::FromErrno("cannot set the times of " + m_temporary, errno));
+  return m_status;
+}
+
+IoResult CAtomicFileWriter::LinkAsNewFile() {
+  if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_destination.c_str(), RENAME_NOREPLACE) == 0)
+    return m_status;
+  if (errno != EINVAL && errno != ENOSYS) return Fail(IoResult::FromErrno("cannot create " + m_destination, errno));
+  // A file system without the flag: a hard link refuses an existing name
+  // just as surely.
+  if (::link(m_temporary.c_str(), m_destination.c_str()) != 0)
+    return Fail(IoResult::FromErrno("cannot create " + m_destination, errno));
+  ::unlink(m_temporary.c_str());
+  return m_status;
+}
+
 IoResult CAtomicFileWriter::Commit() {
   if (!m_status) return m_status;
   if (m_fd < 0) return Fail(IoResult::Failure("commit without an open file"));
+  if (!ApplyKeptModeAndTimes()) return m_status;
   const FileFaultPlan* faults = Faults();
   if ((faults && faults->failSync) || ::fsync(m_fd) != 0)
     return Fail(IoResult::FromErrno("cannot flush " + m_destination, faults && faults->failSync ? EIO : errno));
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) return Fail(IoResult::FromErrno("cannot close " + m_destination, errno));
-  if ((faults && faults->failRename) || ::rename(m_temporary.c_str(), m_destination.c_str()) != 0)
-    return Fail(IoResult::FromErrno("cannot replace " + m_destination, faults && faults->failRename ? EXDEV : errno));
+  if (faults && faults->failRename) return Fail(IoResult::FromErrno("cannot replace " + m_destination, EXDEV));
+  if (m_newFile) {
+    if (!LinkAsNewFile()) return m_status;
+  } else if (::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+    return Fail(IoResult::FromErrno("cannot replace " + m_destination, errno));
+  }
   m_temporary.clear();
   SyncFolderOf(m_destination);
   return m_status;

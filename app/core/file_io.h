@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The outcome of a file operation: success, or a failure with a reason for
@@ -26,12 +27,16 @@ class IoResult {
   bool ok() const { return m_ok; }
   explicit operator bool() const { return m_ok; }
   const std::string& reason() const { return m_reason; }
+  // The errno behind a failure, or 0 (success, or a failure of our own).
+  int error() const { return m_error; }
 
  private:
   IoResult() = default;
-  explicit IoResult(std::string reason) : m_ok(false), m_reason(std::move(reason)) {}
+  explicit IoResult(std::string reason, int error = 0)
+      : m_ok(false), m_reason(std::move(reason)), m_error(error) {}
   bool m_ok = true;
   std::string m_reason;
+  int m_error = 0;
 };
 
 // Opens path for reading only when it is a regular file, and never blocks
@@ -68,7 +73,15 @@ class CAtomicFileWriter {
   CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
   IoResult Open(const std::string& destination);
+  // As Open, for a file that must not exist yet (a backup): anything at the
+  // name, a dangling link too, fails with EEXIST, and Commit never replaces
+  // what another writer put there meanwhile (EEXIST again). The new file
+  // gets 0666 & ~umask unless KeepModeAndTimesOf says otherwise.
+  IoResult OpenNew(const std::string& destination);
   IoResult Write(const void* data, std::size_t size);
+  // The committed file gets original's permission bits and its access and
+  // modification times, as a copy of that file should.
+  void KeepModeAndTimesOf(const struct stat& original);
   IoResult Commit();
   // Removes the temporary now; the destination stays as it was.
   void Abort();
@@ -80,11 +93,20 @@ class CAtomicFileWriter {
 
  private:
   IoResult Fail(IoResult failure);
+  IoResult Begin(const std::string& destination, bool newFile);
+  IoResult CreateTemporary(mode_t mode);
+  IoResult ApplyKeptModeAndTimes();
+  // Moves the temporary to the destination, never replacing an existing file.
+  IoResult LinkAsNewFile();
   // The test plan this writer obeys, or nullptr.
   const FileFaultPlan* Faults() const;
 
   int m_fd = -1;
   bool m_obeysFaults = false;
+  bool m_newFile = false;
+  bool m_keepModeAndTimes = false;
+  mode_t m_keptMode = 0;
+  struct timespec m_keptTimes[2] = {};  // accessed, modified
   std::string m_destination;
   std::string m_temporary;
   std::size_t m_written = 0;

@@ -14,6 +14,17 @@ class CProfile;
 // The refusal of a file without an EXIF block.
 constexpr const char* kNotExifMessage = "Exifファイルではありません。\r\n処理を中止します\r\n\r\n";
 
+// The refusal of a backup folder name that names the photograph's own folder.
+constexpr const char* kBackupFolderNotice =
+    "バックアップするフォルダの名前を入力してください。\r\n"
+    "画像と同じフォルダ（空欄や「.」）にはバックアップできません。\r\n";
+
+// False for a backup folder name that, read as a path below the
+// photograph's folder, names that folder itself ("", ".", "./", "a/.."):
+// the backup would be the photograph. Only the text is judged; a folder
+// that is a link back is caught when the backup is made.
+bool IsUsableBackupFolderName(const CString& name);
+
 // What the dialogs show about a photograph: maker and model from its EXIF
 // block (read into the process-wide record), size from its JPEG header.
 struct ImageFileInfo {

@@ -28,9 +28,17 @@ bool CanOpenForReading(const CString& path) {
   return true;
 }
 
-bool Exists(const CString& path) {
-  struct stat st {};
-  return ::lstat(path, &st) == 0;
+// What stands at the backup path: nothing yet (Created: one may be made),
+// a backup (AlreadyThere), or something no save may take for one (Failed).
+// Only a regular file of its own is a backup: not a link, dangling or not,
+// and not the photograph itself reached through "." or a linked folder.
+CLumisanDoc::BackupResult ExistingBackup(const CString& backup, const struct stat& original) {
+  struct stat there {};
+  if (::lstat(backup, &there) != 0)
+    return errno == ENOENT ? CLumisanDoc::BackupResult::Created : CLumisanDoc::BackupResult::Failed;
+  if (!S_ISREG(there.st_mode)) return CLumisanDoc::BackupResult::Failed;
+  if (there.st_dev == original.st_dev && there.st_ino == original.st_ino) return CLumisanDoc::BackupResult::Failed;
+  return CLumisanDoc::BackupResult::AlreadyThere;
 }
 }  // namespace
 
@@ -53,14 +61,24 @@ CLumisanDoc::BackupResult CLumisanDoc::BackupOriginal() {
   const CString folder = JoinPath(FolderPart(g_csFilePath), settings.m_csBackupFolder);
   const CString backup = JoinPath(folder, FileNamePart(g_csFilePath));
   if (::mkdir(folder, 0777) != 0 && errno != EEXIST) return BackupResult::Failed;
-  if (Exists(backup)) return BackupResult::AlreadyThere;
+  struct stat original {};
+  if (::stat(g_csFilePath, &original) != 0) return BackupResult::Failed;
+  const BackupResult there = ExistingBackup(backup, original);
+  if (there != BackupResult::Created) return there;
+
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(g_csFilePath.str(), bytes, kMaxBackupBytes)) return BackupResult::Failed;
-  // Checked again just before the rename would land: the first backup is
-  // never replaced, even by another instance saving at the same moment.
-  if (Exists(backup)) return BackupResult::AlreadyThere;
-  if (!WriteWholeFile(backup.str(), bytes.data(), bytes.size())) return BackupResult::Failed;
-  return BackupResult::Created;
+  CAtomicFileWriter writer;
+  writer.OpenNew(backup.str());
+  writer.Write(bytes.data(), bytes.size());
+  writer.KeepModeAndTimesOf(original);
+  const IoResult made = writer.Commit();
+  if (made) return BackupResult::Created;
+  // Another instance made it between our look and our commit.
+  if (made.error() == EEXIST) return ExistingBackup(backup, original) == BackupResult::AlreadyThere
+                                         ? BackupResult::AlreadyThere
+                                         : BackupResult::Failed;
+  return BackupResult::Failed;
 }
 
 void CLumisanDoc::SaveImage() {

@@ -26,7 +26,15 @@ class CLumisanDoc {
 
   enum class BackupResult { Created, AlreadyThere, Failed };
   // Copies g_csFilePath into the backup folder beside it unless a backup of
-  // that name exists: the first backup is kept for ever.
+  // that name exists: the first backup is kept for ever. Deliberately:
+  // - only a regular file counts as a backup; a link (dangling or not), a
+  //   folder or anything else at the backup path is a failed backup, and
+  //   so is the photograph itself reached under that name (the folder
+  //   setting "." or a folder linked back), even a hard link to it;
+  // - the copy keeps the original's permission bits and its access and
+  //   modification times;
+  // - it is created so that it can never replace a file: should another
+  //   instance make the backup first, theirs is kept.
   BackupResult BackupOriginal();
 
   CommandState QueryCommand(UINT id) const;

@@ -170,12 +170,21 @@ GeneralSettings CSetupPropertyPage3::Values() const {
 bool CSetupPropertyPage3::OnKillActive() {
   bool ok = false;
   const int quality = m_quality->text().trimmed().toInt(&ok);
-  if (ok && quality >= kMinQuality && quality <= kMaxQuality) return true;
-  UserInterface().ShowMessage(
-      CString::Formatted("%d から %d までの整数を入力してください。", kMinQuality, kMaxQuality));
-  m_quality->setFocus();
-  m_quality->selectAll();
-  return false;
+  if (!ok || quality < kMinQuality || quality > kMaxQuality) {
+    UserInterface().ShowMessage(
+        CString::Formatted("%d から %d までの整数を入力してください。", kMinQuality, kMaxQuality));
+    m_quality->setFocus();
+    m_quality->selectAll();
+    return false;
+  }
+  // Checked also with backups switched off: the next save may switch them on.
+  if (!IsUsableBackupFolderName(FromQString(m_folder->text()))) {
+    UserInterface().ShowMessage(kBackupFolderNotice);
+    m_folder->setFocus();
+    m_folder->selectAll();
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,10 +65,12 @@ class CSetupPropertyPage3 : public CSetupPage {
   explicit CSetupPropertyPage3(QWidget* parent = nullptr);
   void SetValues(const GeneralSettings& values);
   GeneralSettings Values() const;
-  // Refuses a quality outside 20-100 with the range message.
+  // Refuses a quality outside 20-100 with the range message, and a backup
+  // folder name that names the photograph's own folder.
   bool OnKillActive() override;
 
   QLineEdit* QualityEdit() const { return m_quality; }
+  QLineEdit* FolderEdit() const { return m_folder; }
   QRadioButton* RightRadio() const { return m_right; }
   QRadioButton* LeftRadio() const { return m_left; }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +129,31 @@ TEST(AtomicFileWriter, NothingAppearsUntilCommitAndAbandonedWritesVanish) {
   EXPECT_EQ(Content(path), "abcdef");
   EXPECT_FALSE(writer.Write("g", 1));  // a committed writer takes nothing more
   EXPECT_EQ(Content(path), "abcdef");
+}
+
+TEST(AtomicFileWriter, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
+  CTempFolder folder;
+  const std::string path = folder.File("first.dat");
+  CAtomicFileWriter writer;
+  ASSERT_TRUE(writer.OpenNew(path));
+  ASSERT_TRUE(writer.Write("ours", 4));
+  Put(path, "theirs");  // another instance got there first
+  const IoResult commit = writer.Commit();
+  EXPECT_FALSE(commit);
+  EXPECT_EQ(commit.error(), EEXIST);
+  EXPECT_EQ(Content(path), "theirs");
+  EXPECT_EQ(EntriesIn(folder.Path()), 1);
+
+  // Anything already at the name, a dangling link too, refuses at once.
+  const std::string link = folder.File("link.dat");
+  fs::create_symlink("nowhere.dat", link);
+  for (const std::string& taken : {path, link}) {
+    SCOPED_TRACE(taken);
+    CAtomicFileWriter late;
+    EXPECT_EQ(late.OpenNew(taken).error(), EEXIST);
+  }
+  EXPECT_FALSE(fs::exists(folder.File("nowhere.dat")));
+  EXPECT_EQ(EntriesIn(folder.Path()), 2);
 }
 
 TEST(AtomicFileWriter, TheFirstFailureSticks) {

@@ -26,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -383,6 +385,72 @@ TEST_F(DocumentTest, OverwriteWithoutPossibleBackupAsksFirst) {
   ui.Answer(true);
   Command(ID_FILE_SAVE);
   EXPECT_NE(ReadBytes(path.str()), original);
+}
+
+TEST_F(DocumentTest, WhatIsNotABackupOfItsOwnIsAFailedBackup) {
+  const struct {
+    const char* name;
+    const char* folderSetting;
+    std::function<void(const std::string& folder)> prepare;
+  } rows[] = {
+      {"empty folder name", "", nullptr},
+      {"dot", ".", nullptr},
+      {"dot slash", "./", nullptr},
+      {"folder linked to the photograph's own", "Link",
+       [](const std::string& f) { fs::create_directory_symlink(".", f + "/Link"); }},
+      {"dangling link at the backup path", "Original",
+       [](const std::string& f) {
+         fs::create_directory(f + "/Original");
+         fs::create_symlink("nowhere.jpg", f + "/Original/a.jpg");
+       }},
+      {"link to another file", "Original",
+       [](const std::string& f) {
+         std::ofstream(f + "/other.jpg") << "other";
+         fs::create_directory(f + "/Original");
+         fs::create_symlink("../other.jpg", f + "/Original/a.jpg");
+       }},
+      {"folder at the backup path", "Original",
+       [](const std::string& f) { fs::create_directories(f + "/Original/a.jpg"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CTempFolder photos;
+    const std::string path = photos.File("a.jpg");
+    fs::copy_file(std::string(LUMISAN_FIXTURES_DIR) + "/nikon-e4600.jpg", path);
+    const std::string original = ReadBytes(path);
+    if (row.prepare) row.prepare(photos.Path());
+    Create();
+    const std::size_t asked = ui.Questions().size();
+    view->GetSettings().m_csBackupFolder = row.folderSetting;
+    ASSERT_TRUE(doc->OnOpenDocument(CString(path)));
+    Command(ID_RUN);
+    ui.Answer(false);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(ui.Questions().size(), asked + 1);
+    if (ui.Questions().size() > asked)
+      EXPECT_EQ(ui.Questions().back(),
+                path + "\r\nのバックアップを作成できませんでした。\r\n\r\nバックアップなしで上書き保存しますか？\r\n");
+    EXPECT_TRUE(ReadBytes(path) == original) << "the original was replaced";
+    EXPECT_FALSE(fs::exists(photos.File("nowhere.jpg")));
+    EXPECT_FALSE(fs::exists(photos.File("Original/nowhere.jpg")));
+  }
+}
+
+TEST_F(DocumentTest, ABackupKeepsTheOriginalsModeAndTimes) {
+  Create();
+  const CString path = Photo();
+  ASSERT_EQ(::chmod(path, 0600), 0);
+  const struct timespec times[2] = {{1000000000, 250}, {1100000000, 500}};  // accessed, modified
+  // (opening reads the file, which moves its access time)
+  ASSERT_EQ(::utimensat(AT_FDCWD, path, times, 0), 0);
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  Command(ID_RUN);
+  Command(ID_FILE_SAVE);
+  struct stat backup {};
+  ASSERT_EQ(::lstat(folder.File("Original/nikon-e4600.jpg").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_mode & 07777, 0600u);
+  EXPECT_EQ(backup.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(backup.st_mtim.tv_nsec, times[1].tv_nsec);
 }
 
 TEST_F(DocumentTest, CommandRules) {

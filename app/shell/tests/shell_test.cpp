@@ -251,6 +251,29 @@ TEST_F(ShellTest, SettingsPageRefusesQualityOutOfRange) {
   EXPECT_FALSE(values.portraitRight);
 }
 
+TEST_F(ShellTest, SettingsPageRefusesABackupFolderThatIsThePhotographsOwn) {
+  CMainFrame* frame = Start();
+  CSetupPropertySheet sheet(&app->Profile(), frame);
+  GeneralSettings values;
+  values.backupFolder = "Original";
+  QStringList seen;
+  QTimer::singleShot(0, [&] {
+    auto* page = static_cast<CSetupPropertyPage3*>(sheet.CurrentPage());
+    for (const char* refused : {"", ".", "./", ".//.", "Original/.."}) {
+      page->FolderEdit()->setText(refused);
+      sheet.accept();
+      EXPECT_TRUE(sheet.isVisible()) << refused;
+    }
+    seen = messages;
+    page->FolderEdit()->setText("Backup");
+    sheet.accept();
+  });
+  ASSERT_TRUE(sheet.RunGeneral(&values));
+  ASSERT_EQ(seen.size(), 5);
+  EXPECT_EQ(seen[0], QString::fromUtf8(kBackupFolderNotice).replace("\r\n", "\n"));
+  EXPECT_EQ(values.backupFolder, "Backup");
+}
+
 TEST_F(ShellTest, WindowPlacementIsClampedAndSaved) {
   {
     QSettings settings("Orvanta", "Lumisan");
