@@ -3,6 +3,7 @@
 #include "batch/batch_inputs.h"
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
+#include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "batch/ini_profile.h"
 #include "core/user_interface.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,15 +29,17 @@ int CannotStart(const std::string& reason) {
 void PrintSummary(std::FILE* out, const std::vector<FileOutcome>& outcomes) {
   int counts[3] = {0, 0, 0};
   for (const FileOutcome& outcome : outcomes) ++counts[static_cast<int>(outcome.kind)];
-  std::fprintf(out, "Processed %d, skipped %d, failed %d of %zu files.\n", counts[0], counts[1], counts[2],
-               outcomes.size());
+  std::fprintf(out, "%s\n",
+               Say(BatchText::Summary, {std::to_string(counts[0]), std::to_string(counts[1]),
+                                        std::to_string(counts[2]), std::to_string(outcomes.size())})
+                   .c_str());
   const struct {
     FileOutcome::Kind kind;
-    const char* title;
-  } kLists[] = {{FileOutcome::Kind::Skipped, "Skipped"}, {FileOutcome::Kind::Failed, "Failed"}};
+    BatchText title;
+  } kLists[] = {{FileOutcome::Kind::Skipped, BatchText::SkippedList}, {FileOutcome::Kind::Failed, BatchText::FailedList}};
   for (const auto& list : kLists) {
     if (counts[static_cast<int>(list.kind)] == 0) continue;
-    std::fprintf(out, "%s:\n", list.title);
+    std::fprintf(out, "%s\n", Say(list.title).c_str());
     for (const FileOutcome& outcome : outcomes)
       if (outcome.kind == list.kind) std::fprintf(out, "  %s: %s\n", outcome.path.c_str(), outcome.reason.c_str());
   }
@@ -50,23 +54,37 @@ int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptio
   }
   const IoResult saved = profile.Save();
   if (!saved) {
-    std::fprintf(stderr, "lumisan: the maps are registered, but the settings file %s could not be written (%s)\n",
-                 profile.Path().c_str(), saved.reason().c_str());
+    std::fprintf(stderr, "lumisan: %s\n",
+                 Say(BatchText::RegisteredSettingsNotWritten, {profile.Path().str(), saved.reason()}).c_str());
     return kSomeNotProcessed;
   }
-  std::printf("Registered %s and selected it for pixel replacement.\n",
-              runner.CurrentSettings().m_csCCDModelSize.c_str());
+  std::printf("%s\n", Say(BatchText::Registered, {runner.CurrentSettings().m_csCCDModelSize.str()}).c_str());
   return kAllProcessed;
 }
 
 }  // namespace
 
+bool IsInformationOption(const char* argument) {
+  const std::string_view word(argument);
+  return word == "--help" || word == "-h" || word == "--version";
+}
+
+int PrintInformation(const char* option) {
+  SetBatchLanguage(LanguageOfLocale());
+  if (std::string_view(option) == "--version")
+    std::fputs("lumisan " LUMISAN_VERSION "\n", stdout);
+  else
+    std::fputs(Say(BatchText::ProgramUsage).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? kAllProcessed : kCannotStart;
+}
+
 int RunBatch(int argc, char** argv) {
+  SetBatchLanguage(LanguageOfLocale());
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
   const BatchOptionsResult parsed = ParseBatchOptions(args);
   if (!parsed.ok()) {
-    std::fprintf(stderr, "lumisan: %s\nTry 'lumisan --batch --help' for more information.\n", parsed.error.c_str());
+    std::fprintf(stderr, "lumisan: %s\n%s\n", parsed.error.c_str(), Say(BatchText::TryHelp).c_str());
     return kCannotStart;
   }
   const BatchOptions& options = parsed.options;
@@ -78,7 +96,7 @@ int RunBatch(int argc, char** argv) {
   CIniProfile profile;
   // A profile that cannot be read gives the defaults, as in the window.
   if (const IoResult loaded = profile.Load(SettingsFilePath()); !loaded)
-    std::fprintf(stderr, "lumisan: the settings cannot be read, defaults are used (%s)\n", loaded.reason().c_str());
+    std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::SettingsUnreadable, {loaded.reason()}).c_str());
 
   CBatchUserInterface ui(stdout, ::isatty(STDOUT_FILENO) != 0);
   CUserInterfaceScope installed(&ui);
@@ -87,7 +105,7 @@ int RunBatch(int argc, char** argv) {
 
   if (const std::string problem = runner.Configure(options); !problem.empty()) return CannotStart(problem);
   const std::vector<BatchInput> inputs = CollectInputs(options.inputs);
-  if (inputs.empty()) return CannotStart("no JPEG or bitmap files found");
+  if (inputs.empty()) return CannotStart(Say(BatchText::NoPictures));
   std::string fatal;
   const std::vector<FileOutcome> outcomes = runner.Run(inputs, &fatal);
   if (!fatal.empty()) return CannotStart(fatal);

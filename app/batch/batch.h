@@ -4,3 +4,8 @@
 
 // argv[0] is the program, argv[1] is "--batch". Returns the process exit code.
 int RunBatch(int argc, char** argv);
+
+// "--help", "-h" and "--version" as the program's first argument are
+// answered on standard output like the batch, without a display.
+bool IsInformationOption(const char* argument);
+int PrintInformation(const char* option);

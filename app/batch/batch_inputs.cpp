@@ -1,5 +1,6 @@
 #include "batch/batch_inputs.h"
 
+#include "batch/batch_texts.h"
 #include "core/paths.h"
 
 #include <sys/stat.h>
@@ -16,11 +17,11 @@ using FileId = std::pair<dev_t, ino_t>;
 void Add(std::vector<BatchInput>& inputs, std::set<FileId>& seen, const CString& path) {
   struct stat st {};
   if (::stat(path, &st) != 0) {
-    inputs.push_back({path, "no such file or folder"});
+    inputs.push_back({path, Say(BatchText::NoSuchFile)});
     return;
   }
   if (!S_ISREG(st.st_mode)) {
-    inputs.push_back({path, "not a regular file"});
+    inputs.push_back({path, Say(BatchText::NotARegularFile)});
     return;
   }
   if (!seen.insert({st.st_dev, st.st_ino}).second) return;
@@ -53,7 +54,7 @@ std::vector<BatchInput> CollectInputs(const std::vector<CString>& operands) {
       if (IsPictureName(name) && it->is_regular_file(typeError)) names.push_back(name);
     }
     if (error) {
-      inputs.push_back({operand, "the folder cannot be read: " + error.message()});
+      inputs.push_back({operand, Say(BatchText::FolderUnreadable, {error.message()})});
       continue;
     }
     std::sort(names.begin(), names.end());

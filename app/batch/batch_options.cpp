@@ -1,5 +1,6 @@
 #include "batch/batch_options.h"
 
+#include "batch/batch_texts.h"
 #include "document/commands.h"
 
 #include <charconv>
@@ -56,15 +57,15 @@ class CArgumentReader {
 std::string CheckCombination(const BatchOptions& o) {
   if (o.help) return {};
   if (o.IsRegistration()) {
-    if (!o.inputs.empty()) return "--register-defects takes no FILE or DIR to process";
+    if (!o.inputs.empty()) return Say(BatchText::RegistrationTakesNoInputs);
     if (o.method || o.inPlace || !o.outputFolder.IsEmpty() || o.quality || !o.darkFrame.IsEmpty() || o.force)
-      return "--register-defects takes only --model and --level";
+      return Say(BatchText::RegistrationTakesOnlyModelAndLevel);
     return {};
   }
-  if (o.level) return "--level is only used with --register-defects";
-  if (o.inputs.empty()) return "no FILE or DIR given";
-  if (o.inPlace && !o.outputFolder.IsEmpty()) return "-o and --in-place exclude each other";
-  if (!o.inPlace && o.outputFolder.IsEmpty()) return "give an output folder with -o DIR, or --in-place";
+  if (o.level) return Say(BatchText::LevelOnlyWithRegistration);
+  if (o.inputs.empty()) return Say(BatchText::NoInputs);
+  if (o.inPlace && !o.outputFolder.IsEmpty()) return Say(BatchText::OutputAndInPlace);
+  if (!o.inPlace && o.outputFolder.IsEmpty()) return Say(BatchText::NoOutput);
   return {};
 }
 
@@ -92,7 +93,7 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
     }
     auto flag = [&](bool& target) {
       if (inlineValue) {
-        result.error = word + " takes no value";
+        result.error = Say(BatchText::TakesNoValue, {word});
         return false;
       }
       target = true;
@@ -101,15 +102,14 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
     std::string value;
     auto needValue = [&] {
       if (reader.Value(inlineValue, &value)) return true;
-      result.error = word + " needs a value";
+      result.error = Say(BatchText::NeedsValue, {word});
       return false;
     };
     auto number = [&](std::optional<int>& target, int min, int max) {
       if (!needValue()) return false;
       target = ParseInt(value, min, max);
       if (target) return true;
-      result.error = word + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-                     ", not '" + value + "'";
+      result.error = Say(BatchText::NotAWholeNumber, {word, std::to_string(min), std::to_string(max), value});
       return false;
     };
 
@@ -122,7 +122,7 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
     } else if (word == "-o" || word == "--output") {
       if (!needValue()) return result;
       if (value.empty()) {
-        result.error = word + " needs a folder";
+        result.error = Say(BatchText::NeedsFolder, {word});
         return result;
       }
       o.outputFolder = value;
@@ -131,7 +131,7 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
       for (const MethodWord& m : kMethodWords)
         if (value == m.word) o.method = m.method;
       if (!o.method) {
-        result.error = "unknown method '" + value + "' (use replace, dark or median)";
+        result.error = Say(BatchText::UnknownMethod, {value});
         return result;
       }
     } else if (word == "--quality") {
@@ -141,13 +141,13 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
     } else if (word == "--model" || word == "--dark" || word == "--register-defects") {
       if (!needValue()) return result;
       if (value.empty()) {
-        result.error = word + " needs a value";
+        result.error = Say(BatchText::NeedsValue, {word});
         return result;
       }
       CString& target = word == "--model" ? o.model : word == "--dark" ? o.darkFrame : o.registerDefects;
       target = value;
     } else {
-      result.error = "unknown option '" + word + "'";
+      result.error = Say(BatchText::UnknownOption, {word});
       return result;
     }
   }
@@ -155,44 +155,4 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
   return result;
 }
 
-std::string BatchUsage() {
-  return "Usage: lumisan --batch [OPTION]... FILE|DIR...\n"
-         "       lumisan --batch --register-defects DARKNOISE.jpg [--model NAME] [--level N]\n"
-         "\n"
-         "Removes sensor noise from JPEG photographs and 24-bit bitmaps without opening\n"
-         "the window. A DIR stands for the .jpg, .jpeg, .jpe and .bmp files directly in it.\n"
-         "Each result keeps the input's file name and type; a JPEG keeps its EXIF block,\n"
-         "with the date and time set to the moment of saving.\n"
-         "\n"
-         "Options:\n"
-         "  --method METHOD   replace (pixel replacement), dark (dark-frame subtraction)\n"
-         "                    or median (3x3 median filter); default: the method\n"
-         "                    selected in the program\n"
-         "  -o, --output DIR  write the results into DIR (made when missing); it must\n"
-         "                    not be where an input lies\n"
-         "      --in-place    replace the inputs; each original is first copied into the\n"
-         "                    backup folder beside it (\"Original\" unless set otherwise),\n"
-         "                    and a backup that is already there is kept\n"
-         "      --quality N   JPEG quality from 20 to 100; default: the program's setting\n"
-         "      --model NAME  the registered model to repair with, as the program lists\n"
-         "                    it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
-         "                    With --register-defects: the camera model name (default:\n"
-         "                    the model in the dark-noise file's EXIF block)\n"
-         "      --dark FILE   the dark frame to subtract (selects dark-frame subtraction\n"
-         "                    unless --method says otherwise); default: the registered one\n"
-         "      --force       also process files that fail the camera model or image\n"
-         "                    size check (they are skipped otherwise)\n"
-         "      --register-defects DARKNOISE.jpg\n"
-         "                    register the defect maps of a camera from a dark-noise\n"
-         "                    exposure and select them for pixel replacement\n"
-         "      --level N     detection level from 1 (most sensitive) to 50; default:\n"
-         "                    the program's setting\n"
-         "  -h, --help        show this help and exit\n"
-         "\n"
-         "Settings are read from $XDG_CONFIG_HOME/Orvanta/Lumisan.conf\n"
-         "(~/.config/Orvanta/Lumisan.conf when XDG_CONFIG_HOME is not set); defect maps\n"
-         "are kept in the program's folder ($LUMISAN_HOME when set).\n"
-         "\n"
-         "Exit status: 0 when every file was processed (or the maps were registered),\n"
-         "1 when a file was skipped or failed, 2 for a wrong command line or setting.\n";
-}
+std::string BatchUsage() { return Say(BatchText::BatchUsage); }

@@ -1,6 +1,7 @@
 #include "batch/batch_runner.h"
 
 #include "batch/batch_save.h"
+#include "batch/batch_texts.h"
 #include "core/app_state.h"
 #include "core/paths.h"
 #include "defects/dark_frame.h"
@@ -30,10 +31,10 @@ bool IsRegularFile(const CString& path) {
 
 std::string RegisteredNamesHint() {
   const std::vector<CString> names = ListRegisteredModels();
-  if (names.empty()) return " (none is registered yet: use --register-defects)";
-  std::string hint = " (registered:";
-  for (const CString& name : names) hint += " " + name.str();
-  return hint + ")";
+  if (names.empty()) return Say(BatchText::NoneRegisteredHint);
+  std::string list;
+  for (const CString& name : names) list += " " + name.str();
+  return Say(BatchText::RegisteredHint, {list});
 }
 
 // True when the map file of (name, orientation) was written at or after
@@ -46,13 +47,13 @@ bool WrittenSince(const CString& name, int orientation, std::time_t since) {
 std::string Describe(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::Processed:
-      return "processed";
+      return Say(BatchText::OutcomeProcessed);
     case FileOutcome::Kind::Skipped:
-      return "skipped: " + outcome.reason;
+      return Say(BatchText::OutcomeSkipped, {outcome.reason});
     case FileOutcome::Kind::Failed:
       break;
   }
-  return "failed: " + outcome.reason;
+  return Say(BatchText::OutcomeFailed, {outcome.reason});
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ void CBatchHost::SaveWithExif(const CString& destination) {
   std::string failure;
   if (!SaveKeepingType(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
                        destination, &failure))
-    m_saveFailure = failure.empty() ? "the picture could not be saved" : failure;
+    m_saveFailure = failure.empty() ? Say(BatchText::SaveFailed) : failure;
 }
 
 CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
@@ -86,10 +87,10 @@ std::string CBatchRunner::Configure(const BatchOptions& options) {
   m_outputFolder = options.outputFolder;
   if (!options.darkFrame.IsEmpty()) {
     // What the dark-frame page would take from the file.
-    if (!IsRegularFile(options.darkFrame)) return "the dark frame " + options.darkFrame.str() + " does not exist";
+    if (!IsRegularFile(options.darkFrame)) return Say(BatchText::DarkFrameMissing, {options.darkFrame.str()});
     const ImageFileInfo info = ReadImageFileInfo(options.darkFrame);
     if (info.width == 0 || info.height == 0)
-      return "the dark frame " + options.darkFrame.str() + " cannot be read as a JPEG file";
+      return Say(BatchText::DarkFrameUnreadable, {options.darkFrame.str()});
     if (!TheExifInfo().IsExifFile(options.darkFrame))
       return OneLine(kNotExifMessage) + " (" + options.darkFrame.str() + ")";
     RegisterDarkFrame(settings, options.darkFrame, info.model, info.width, info.height);
@@ -108,21 +109,20 @@ std::string CBatchRunner::CheckMethodCanRun() const {
   switch (settings.m_nMethod) {
     case kMethodReplace: {
       const CString& name = settings.m_csCCDModelSize;
-      if (name.IsEmpty()) return "no registered model is selected: give --model NAME" + RegisteredNamesHint();
+      if (name.IsEmpty()) return Say(BatchText::NoModelSelected, {RegisteredNamesHint()});
       if (!IsSafeRegisteredName(name) || !IsRegularFile(MapFilePath(name, kLandscape)))
-        return "no defect map is registered as '" + name.str() + "'" + RegisteredNamesHint();
+        return Say(BatchText::NoSuchMap, {name.str(), RegisteredNamesHint()});
       return {};
     }
     case kMethodDarkFrame:
-      if (settings.m_csDarkFrameModel.IsEmpty()) return "no dark frame is registered: give --dark FILE";
+      if (settings.m_csDarkFrameModel.IsEmpty()) return Say(BatchText::NoDarkFrame);
       if (!IsRegularFile(settings.m_csDarkFrameFileName))
-        return "the registered dark frame " + settings.m_csDarkFrameFileName.str() +
-               " does not exist: give --dark FILE";
+        return Say(BatchText::RegisteredDarkFrameMissing, {settings.m_csDarkFrameFileName.str()});
       return {};
     case kMethodMedian:
       return {};
     default:
-      return "the selected method " + std::to_string(settings.m_nMethod) + " is unknown: give --method";
+      return Say(BatchText::UnknownSelectedMethod, {std::to_string(settings.m_nMethod)});
   }
 }
 
@@ -145,13 +145,12 @@ std::vector<CString> CBatchRunner::Destinations(const std::vector<BatchInput>& i
     const CString destination = JoinPath(m_outputFolder, FileNamePart(inputs[i].path));
     struct stat st {};
     if (::stat(destination, &st) == 0 && inputFiles.count({st.st_dev, st.st_ino})) {
-      *fatal = destination.str() + " is one of the inputs; the results would replace the originals "
-                                   "(use --in-place for that, or another -o folder)";
+      *fatal = Say(BatchText::ResultIsAnInput, {destination.str()});
       return {};
     }
     const auto [at, added] = taken.emplace(destination, inputs[i].path);
     if (!added) {
-      (*problems)[i] = "its result " + destination.str() + " is already the result of " + at->second.str();
+      (*problems)[i] = Say(BatchText::ResultTaken, {destination.str(), at->second.str()});
       continue;
     }
     destinations[i] = destination;
@@ -165,7 +164,7 @@ std::vector<FileOutcome> CBatchRunner::Run(const std::vector<BatchInput>& inputs
     std::error_code error;
     std::filesystem::create_directories(m_outputFolder.str(), error);
     if (error || !std::filesystem::is_directory(m_outputFolder.str(), error)) {
-      *fatal = "cannot make the output folder " + m_outputFolder.str() + (error ? ": " + error.message() : "");
+      *fatal = Say(BatchText::CannotMakeOutputFolder, {m_outputFolder.str(), error ? ": " + error.message() : ""});
       return outcomes;
     }
   }
@@ -189,13 +188,13 @@ std::vector<FileOutcome> CBatchRunner::Run(const std::vector<BatchInput>& inputs
 
 // A file the view did not take or a method did not run on: a declined camera
 // check skips it; anything the core had to say makes it a failure.
-FileOutcome CBatchRunner::Unfinished(const CString& path, const char* what) const {
+FileOutcome CBatchRunner::Unfinished(const CString& path, BatchText what) const {
   if (!m_ui.DeclinedQuestion().IsEmpty()) {
     const std::string question = TerminalText(m_ui.DeclinedQuestion());
     return {FileOutcome::Kind::Skipped, path, question.substr(0, question.find('\n'))};
   }
   if (!m_ui.Notices().empty()) return {FileOutcome::Kind::Failed, path, OneLine(m_ui.Notices().front())};
-  return {FileOutcome::Kind::Failed, path, what};
+  return {FileOutcome::Kind::Failed, path, Say(what)};
 }
 
 FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destination) {
@@ -203,15 +202,15 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
   m_ui.SetPhase(0, kOpenedPercent);
   g_csFilePath = path;
   m_view.OpenCurrentFile();
-  if (m_view.LastLoadedPath() != path) return Unfinished(path, "it could not be opened");
+  if (m_view.LastLoadedPath() != path) return Unfinished(path, BatchText::CouldNotOpen);
   // The view shows a notice for a file it cannot read, and for a damaged
   // defect map, which must not repair a photograph either.
   if (!m_ui.Notices().empty() || !g_pImage || g_pImage->PixelCount() == 0)
-    return Unfinished(path, "it cannot be read as a picture");
+    return Unfinished(path, BatchText::NotAPicture);
 
   m_ui.SetPhase(kOpenedPercent, kProcessedPercent);
   m_view.OnCommand(ID_RUN);
-  if (!g_bModified) return Unfinished(path, "the method did not run");
+  if (!g_bModified) return Unfinished(path, BatchText::MethodDidNotRun);
 
   // An original is never replaced without the backup the settings ask for,
   // --force or not.
@@ -229,11 +228,11 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
 
 std::string CBatchRunner::Register(const BatchOptions& options) {
   const CString& path = options.registerDefects;
-  if (!IsRegularFile(path)) return "the dark-noise file " + path.str() + " does not exist";
+  if (!IsRegularFile(path)) return Say(BatchText::DarkNoiseMissing, {path.str()});
   const ImageFileInfo info = ReadImageFileInfo(path);
-  if (info.width == 0 || info.height == 0) return path.str() + " cannot be read as a JPEG file";
+  if (info.width == 0 || info.height == 0) return Say(BatchText::DarkNoiseUnreadable, {path.str()});
   const CString model = options.model.IsEmpty() ? info.model : options.model;
-  if (model.IsEmpty()) return path.str() + " names no camera model in its EXIF block: give --model NAME";
+  if (model.IsEmpty()) return Say(BatchText::NoModelInExif, {path.str()});
   const int level = options.level ? *options.level : m_view.Level();
 
   Settings& settings = m_view.GetSettings();
@@ -248,7 +247,7 @@ std::string CBatchRunner::Register(const BatchOptions& options) {
   if (!complete) {
     settings.m_csCCDModelSize = previous;
     const std::string said = m_ui.Notices().empty() ? std::string() : ": " + OneLine(m_ui.Notices().back());
-    return "the defect maps of " + name.str() + " could not be registered" + said;
+    return Say(BatchText::NotRegistered, {name.str(), said});
   }
   m_view.SelectMethod(kMethodReplace);
   m_view.OnDestroy();

@@ -5,6 +5,7 @@
 
 #include "batch/batch_inputs.h"
 #include "batch/batch_options.h"
+#include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "document/lumisan_doc.h"
 #include "document/lumisan_view.h"
@@ -84,7 +85,7 @@ class CBatchRunner {
 
  private:
   FileOutcome ProcessFile(const CString& path, const CString& destination);
-  FileOutcome Unfinished(const CString& path, const char* what) const;
+  FileOutcome Unfinished(const CString& path, BatchText what) const;
   std::string CheckMethodCanRun() const;
   // Where each input's result goes; an empty path where it cannot go, with
   // the reason at the same index of *problems.

@@ -1,5 +1,6 @@
 #include "batch/batch_save.h"
 
+#include "batch/batch_texts.h"
 #include "core/paths.h"
 #include "exif/exif_save.h"
 
@@ -71,13 +72,13 @@ bool SaveKeepingType(CDibProcessor& processor, const CDib32& picture, int qualit
 
   CStagingFolder staging(destination);
   if (!staging.IsMade())
-    return Fail(failure, "cannot make a folder beside " + destination.str() + ": " + std::strerror(errno));
+    return Fail(failure, Say(BatchText::CannotMakeStagingFolder, {destination.str(), std::strerror(errno)}));
   const CString staged = staging.File(jpeg ? "picture.jpg" : "picture.bmp");
   if (!SaveWithExif(processor, picture, quality, source, staged, failure)) return false;
   struct stat existing {};
   if (::stat(destination, &existing) == 0) ::chmod(staged, existing.st_mode & 07777);
   if (::rename(staged, destination) != 0)
-    return Fail(failure, "cannot rename the saved file to " + destination.str() + ": " + std::strerror(errno));
+    return Fail(failure, Say(BatchText::CannotRename, {destination.str(), std::strerror(errno)}));
   SyncFolder(FolderPart(destination));
   return true;
 }

@@ -1,5 +1,7 @@
 #include "batch/batch_ui.h"
 
+#include "batch/batch_texts.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,8 +11,6 @@ namespace {
 
 constexpr int kDefaultColumns = 80;
 constexpr int kBarCells = 24;
-constexpr char kYesAnswer[] = "→ はい（--force）";
-constexpr char kNoAnswer[] = "→ いいえ（このファイルは処理しません）";
 
 // The length of the UTF-8 sequence that starts with lead, and its code point.
 std::size_t DecodeUtf8(const std::string& text, std::size_t i, char32_t* code) {
@@ -128,7 +128,7 @@ bool CBatchUserInterface::AskYesNo(const CString& text) {
   if (const auto asked = m_questions.find(text.str()); asked != m_questions.end()) return asked->second;
   m_questions.emplace(text.str(), m_answer);
   if (!m_answer && m_declined.IsEmpty()) m_declined = text;
-  PrintText(TerminalText(text) + "\n" + (m_answer ? kYesAnswer : kNoAnswer));
+  PrintText(TerminalText(text) + "\n" + Say(m_answer ? BatchText::AnsweredYes : BatchText::AnsweredNo));
   DrawBar();
   return m_answer;
 }

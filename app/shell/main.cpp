@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
   // The batch mode runs without a display: decide before any Qt object exists.
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return RunBatch(argc, argv);
+  if (argc > 1 && IsInformationOption(argv[1])) return PrintInformation(argv[1]);
 
   QApplication application(argc, argv);
   QuitOnTerminationSignals();

@@ -46,11 +46,15 @@ class BatchCommand : public ::testing::Test {
   std::vector<std::string> Environment() const {
     // The private temporary folder lands in the test's folder too.
     return {"XDG_CONFIG_HOME=" + Path("cfg"), "LUMISAN_HOME=" + Path("home"), "HOME=" + m_temp.Path(),
-            "XDG_RUNTIME_DIR=" + m_temp.Path(), "TMPDIR=" + m_temp.Path()};
+            "XDG_RUNTIME_DIR=" + m_temp.Path(), "TMPDIR=" + m_temp.Path(), "LC_ALL=" + m_locale};
+  }
+  ProgramRun Program(std::vector<std::string> args, bool terminal = false) const {
+    args.insert(args.begin(), LUMISAN_EXECUTABLE);
+    return RunProgram(args, m_temp.Path(), Environment(), terminal);
   }
   ProgramRun Batch(std::vector<std::string> args, bool terminal = false) const {
-    args.insert(args.begin(), {LUMISAN_EXECUTABLE, "--batch"});
-    return RunProgram(args, m_temp.Path(), Environment(), terminal);
+    args.insert(args.begin(), "--batch");
+    return Program(args, terminal);
   }
   void WriteSettings(const std::string& text) const {
     fs::create_directories(Path("cfg/Orvanta"));
@@ -95,6 +99,7 @@ class BatchCommand : public ::testing::Test {
   }
 
   CTempFolder m_temp;
+  std::string m_locale = "C.UTF-8";  // the batch's own texts in English
   // The core's own saves in this process keep their temporary copy here too.
   CEnvScope m_runtimeDir{"XDG_RUNTIME_DIR", m_temp.Path()};
   CEnvScope m_tmpDir{"TMPDIR", m_temp.Path()};
@@ -210,7 +215,7 @@ TEST_F(BatchCommand, RegisteredDefectsAreReplacedAndForeignCamerasSkippedUnlessF
 
   run = Batch({"--force", "-o", "out", canon, nikon});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("→ はい（--force）"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("→ yes (--force)"), std::string::npos) << run.out;
   ExpectSamePixels(Output(kNikon), CoreResult(nikon, replace(nikon)));
 }
 
@@ -268,7 +273,7 @@ TEST_F(BatchCommand, InPlaceWithoutPossibleBackupLeavesTheOriginal) {
   WriteBytes(Input("Original"), {'x'});  // a file where the backup folder would go
   const ProgramRun run = Batch({"--method", "median", "--force", "--in-place", canon});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.out.find("のバックアップを作成できませんでした。\n\nバックアップなしで上書き保存しますか？\n→ いいえ"),
+  EXPECT_NE(run.out.find("のバックアップを作成できませんでした。\n\nバックアップなしで上書き保存しますか？\n→ no"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Failed:\n  " + canon + ": " + canon + " のバックアップを作成できませんでした。"),
@@ -315,6 +320,44 @@ TEST_F(BatchCommand, TerminalShowsAProgressBar) {
   EXPECT_NE(run.out.find("\r[------------------------] 1/1 canon-s40.jpg 0%"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("%\x1b[K"), std::string::npos);
   EXPECT_NE(run.out.find("Processed 1, skipped 0, failed 0 of 1 files."), std::string::npos) << run.out;
+}
+
+TEST_F(BatchCommand, AJapaneseLocaleGetsJapaneseTextsAroundTheCoresOwn) {
+  m_locale = "ja_JP.UTF-8";
+  AddInput(kCanon, "a.jpg");
+  ProgramRun run = Batch({"--method", "median", "-o", "out", "in", "in/missing.jpg"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("[1/2] in/a.jpg: 処理しました\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2 個のファイルのうち、処理 1、スキップ 0、失敗 1。\n失敗したファイル:\n"
+                         "  in/missing.jpg: ファイルもフォルダーもありません\n"),
+            std::string::npos)
+      << run.out;
+
+  run = Batch({"--quality", "19", "-o", "out", "in"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "lumisan: --quality には 20 から 100 までの整数を指定してください（'19' は使えません）\n"
+            "詳しくは 'lumisan --batch --help' を実行してください。\n");
+  EXPECT_EQ(Batch({"--help"}).out.rfind("使い方: lumisan --batch", 0), 0u);
+}
+
+TEST_F(BatchCommand, HelpAndVersionNeedNoDisplay) {
+  const struct {
+    const char* locale;
+    const char* option;
+    const char* start;
+  } rows[] = {
+      {"C.UTF-8", "--help", "Usage: lumisan [FILE]\n"},
+      {"C.UTF-8", "-h", "Usage: lumisan [FILE]\n"},
+      {"ja_JP.UTF-8", "--help", "使い方: lumisan [FILE]\n"},
+      {"C.UTF-8", "--version", "lumisan " LUMISAN_VERSION "\n"},
+  };
+  for (const auto& row : rows) {
+    m_locale = row.locale;
+    const ProgramRun run = Program({row.option});
+    EXPECT_EQ(run.status, 0) << row.option << "\n" << run.err;
+    EXPECT_EQ(run.out.rfind(row.start, 0), 0u) << run.out;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "batch/batch_inputs.h"
 #include "batch/batch_options.h"
 #include "batch/batch_save.h"
+#include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "batch/ini_profile.h"
 #include "core/testing/env_scope.h"
@@ -23,6 +24,73 @@ namespace fs = std::filesystem;
 namespace {
 
 BatchOptionsResult Parse(std::vector<std::string> args) { return ParseBatchOptions(args); }
+
+// The batch's texts in one language for the life of a test.
+class CLanguageScope {
+ public:
+  explicit CLanguageScope(BatchLanguage language) : m_old(CurrentBatchLanguage()) { SetBatchLanguage(language); }
+  ~CLanguageScope() { SetBatchLanguage(m_old); }
+  CLanguageScope(const CLanguageScope&) = delete;
+  CLanguageScope& operator=(const CLanguageScope&) = delete;
+
+ private:
+  BatchLanguage m_old;
+};
+
+TEST(BatchTexts, TheLocaleChoosesTheLanguageAsGettextWould) {
+  constexpr BatchLanguage E = BatchLanguage::English;
+  constexpr BatchLanguage J = BatchLanguage::Japanese;
+  const struct {
+    const char* all;
+    const char* messages;
+    const char* lang;
+    const char* language;
+    BatchLanguage expected;
+  } rows[] = {
+      {nullptr, nullptr, "ja_JP.UTF-8", nullptr, J},
+      {nullptr, nullptr, "ja", nullptr, J},
+      {nullptr, nullptr, "ja_JP.eucJP@x", nullptr, J},
+      {nullptr, nullptr, "jam_JM", nullptr, E},
+      {nullptr, nullptr, "en_GB.UTF-8", nullptr, E},
+      {nullptr, nullptr, nullptr, nullptr, E},
+      {"C.UTF-8", nullptr, "ja_JP.UTF-8", nullptr, E},
+      {"", nullptr, "ja_JP.UTF-8", nullptr, J},
+      {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", nullptr, J},
+      {nullptr, nullptr, "en_US.UTF-8", "fr:ja:en", J},
+      {nullptr, nullptr, "ja_JP.UTF-8", "en_US", E},
+      {nullptr, nullptr, "POSIX", "ja", E},
+  };
+  for (const auto& row : rows) {
+    CEnvScope all("LC_ALL", row.all);
+    CEnvScope messages("LC_MESSAGES", row.messages);
+    CEnvScope lang("LANG", row.lang);
+    CEnvScope language("LANGUAGE", row.language);
+    EXPECT_EQ(LanguageOfLocale(), row.expected)
+        << (row.all ? row.all : "-") << " " << (row.messages ? row.messages : "-") << " "
+        << (row.lang ? row.lang : "-") << " " << (row.language ? row.language : "-");
+  }
+}
+
+TEST(BatchTexts, EveryTextIsTranslatedAndKeepsItsArguments) {
+  const std::initializer_list<std::string_view> args = {"<1>", "<2>", "<3>", "<4>", "<5>"};
+  for (int id = 0; id <= static_cast<int>(BatchText::RegisteredSettingsNotWritten); ++id) {
+    std::string said[2];
+    std::string carried[2];
+    for (const BatchLanguage language : {BatchLanguage::English, BatchLanguage::Japanese}) {
+      CLanguageScope scope(language);
+      const int i = static_cast<int>(language);
+      said[i] = Say(static_cast<BatchText>(id), args);
+      for (const std::string_view arg : args)
+        if (said[i].find(arg) != std::string::npos) carried[i] += arg;
+      EXPECT_EQ(said[i].find('{'), std::string::npos) << said[i];
+    }
+    EXPECT_NE(said[0], said[1]) << "text " << id << " is not translated";
+    EXPECT_EQ(carried[0], carried[1]) << said[0] << "\n" << said[1];
+  }
+  // An argument is taken as it stands; a marker without one stays.
+  EXPECT_EQ(Say(BatchText::OutcomeFailed, {"{1} x"}), "failed: {1} x");
+  EXPECT_EQ(Say(BatchText::NeedsValue), "{1} needs a value");
+}
 
 TEST(BatchOptions, AcceptedCommandLines) {
   BatchOptionsResult r = Parse({"--method=dark", "-o", "out", "--quality", "20", "--model", "S40-480x360",
@@ -192,6 +260,7 @@ TEST(BatchTerminal, TextsAndBar) {
 }
 
 TEST(BatchTerminal, QuestionsGetTheChosenAnswerOncePerFile) {
+  CLanguageScope japanese(BatchLanguage::Japanese);
   std::FILE* sink = std::tmpfile();
   CBatchUserInterface ui(sink, false);
   ui.BeginFile(0, 1, "a.jpg");

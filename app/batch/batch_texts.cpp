@@ -1,0 +1,263 @@
+#include "batch/batch_texts.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct TextRow {
+  BatchText id;
+  const char* english;
+  const char* japanese;
+};
+
+constexpr TextRow kTexts[] = {
+    {BatchText::ProgramUsage,
+     "Usage: lumisan [FILE]\n"
+     "       lumisan --batch [OPTION]... FILE|DIR...\n"
+     "\n"
+     "Removes sensor noise from camera JPEG photographs. Without options it opens\n"
+     "its window, showing FILE when one is given.\n"
+     "\n"
+     "  --batch     process photographs from the command line, without a window\n"
+     "              ('lumisan --batch --help' lists its options)\n"
+     "  -h, --help  show this help and exit\n"
+     "  --version   show the version and exit\n",
+     "使い方: lumisan [FILE]\n"
+     "        lumisan --batch [OPTION]... FILE|DIR...\n"
+     "\n"
+     "デジタルカメラの JPEG 写真からセンサーのノイズを取り除きます。オプションなし\n"
+     "で起動するとウィンドウを開き、FILE を指定するとそのファイルを表示します。\n"
+     "\n"
+     "  --batch     ウィンドウを開かずに、コマンドラインで写真を処理します\n"
+     "              （オプションの一覧は 'lumisan --batch --help'）\n"
+     "  -h, --help  この説明を表示して終了します\n"
+     "  --version   バージョンを表示して終了します\n"},
+    {BatchText::BatchUsage,
+     "Usage: lumisan --batch [OPTION]... FILE|DIR...\n"
+     "       lumisan --batch --register-defects DARKNOISE.jpg [--model NAME] [--level N]\n"
+     "\n"
+     "Removes sensor noise from JPEG photographs and 24-bit bitmaps without opening\n"
+     "the window. A DIR stands for the .jpg, .jpeg, .jpe and .bmp files directly in it.\n"
+     "Each result keeps the input's file name and type; a JPEG keeps its EXIF block,\n"
+     "with the date and time set to the moment of saving.\n"
+     "\n"
+     "Options:\n"
+     "  --method METHOD   replace (pixel replacement), dark (dark-frame subtraction)\n"
+     "                    or median (3x3 median filter); default: the method\n"
+     "                    selected in the program\n"
+     "  -o, --output DIR  write the results into DIR (made when missing); it must\n"
+     "                    not be where an input lies\n"
+     "      --in-place    replace the inputs; each original is first copied into the\n"
+     "                    backup folder beside it (\"Original\" unless set otherwise),\n"
+     "                    and a backup that is already there is kept\n"
+     "      --quality N   JPEG quality from 20 to 100; default: the program's setting\n"
+     "      --model NAME  the registered model to repair with, as the program lists\n"
+     "                    it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
+     "                    With --register-defects: the camera model name (default:\n"
+     "                    the model in the dark-noise file's EXIF block)\n"
+     "      --dark FILE   the dark frame to subtract (selects dark-frame subtraction\n"
+     "                    unless --method says otherwise); default: the registered one\n"
+     "      --force       also process files that fail the camera model or image\n"
+     "                    size check (they are skipped otherwise)\n"
+     "      --register-defects DARKNOISE.jpg\n"
+     "                    register the defect maps of a camera from a dark-noise\n"
+     "                    exposure and select them for pixel replacement\n"
+     "      --level N     detection level from 1 (most sensitive) to 50; default:\n"
+     "                    the program's setting\n"
+     "  -h, --help        show this help and exit\n"
+     "\n"
+     "Settings are read from $XDG_CONFIG_HOME/Orvanta/Lumisan.conf\n"
+     "(~/.config/Orvanta/Lumisan.conf when XDG_CONFIG_HOME is not set); defect maps\n"
+     "are kept in the program's folder ($LUMISAN_HOME when set).\n"
+     "\n"
+     "Exit status: 0 when every file was processed (or the maps were registered),\n"
+     "1 when a file was skipped or failed, 2 for a wrong command line or setting.\n",
+     "使い方: lumisan --batch [OPTION]... FILE|DIR...\n"
+     "        lumisan --batch --register-defects DARKNOISE.jpg [--model NAME] [--level N]\n"
+     "\n"
+     "ウィンドウを開かずに、JPEG 写真と 24 ビットのビットマップからセンサーの\n"
+     "ノイズを取り除きます。DIR は、そのフォルダーの中にある .jpg、.jpeg、.jpe、\n"
+     ".bmp のファイルを表します。結果は入力と同じファイル名と形式で保存します。\n"
+     "JPEG は EXIF ブロックを保ち、その日時を保存した時刻にします。\n"
+     "\n"
+     "オプション:\n"
+     "  --method METHOD   replace（画素置換）、dark（ダークフレーム減算）、\n"
+     "                    median（3×3 メディアンフィルタ）のいずれか。\n"
+     "                    既定はプログラムで選択されている方式\n"
+     "  -o, --output DIR  結果を DIR に書き込みます（なければ作成します）。\n"
+     "                    入力のあるフォルダーは指定できません\n"
+     "      --in-place    入力を置き換えます。元の画像はまず隣のバックアップ\n"
+     "                    フォルダー（設定を変えていなければ「Original」）に\n"
+     "                    コピーし、既にあるバックアップはそのまま残します\n"
+     "      --quality N   JPEG の品質（20～100）。既定はプログラムの設定\n"
+     "      --model NAME  補正に使う登録機種。プログラムの一覧のとおり\n"
+     "                    MODEL-WIDTHxHEIGHT の形で指定します。既定はプログラム\n"
+     "                    で選択されている機種。--register-defects と一緒なら\n"
+     "                    カメラの機種名（既定はダークノイズ画像の EXIF の機種）\n"
+     "      --dark FILE   減算するダークフレーム（--method で別の方式を指定しな\n"
+     "                    ければ、ダークフレーム減算を選びます）。既定は登録済み\n"
+     "                    のもの\n"
+     "      --force       機種や画像サイズの確認に合わないファイルも処理します\n"
+     "                    （指定しなければスキップします）\n"
+     "      --register-defects DARKNOISE.jpg\n"
+     "                    ダークノイズ画像からカメラの欠落画素を登録し、画素置換\n"
+     "                    に選択します\n"
+     "      --level N     検出レベル 1（高感度）～50（低感度）。既定はプログラム\n"
+     "                    の設定\n"
+     "  -h, --help        この説明を表示して終了します\n"
+     "\n"
+     "設定は $XDG_CONFIG_HOME/Orvanta/Lumisan.conf（XDG_CONFIG_HOME がなければ\n"
+     "~/.config/Orvanta/Lumisan.conf）から読みます。欠落画素はプログラムのフォル\n"
+     "ダー（LUMISAN_HOME があればそのフォルダー）に登録します。\n"
+     "\n"
+     "終了ステータス: すべてのファイルを処理した（または登録した）とき 0、\n"
+     "スキップまたは失敗したファイルがあるとき 1、コマンドラインや設定が正しく\n"
+     "ないとき 2。\n"},
+    {BatchText::TryHelp, "Try 'lumisan --batch --help' for more information.",
+     "詳しくは 'lumisan --batch --help' を実行してください。"},
+
+    {BatchText::TakesNoValue, "{1} takes no value", "{1} には値を指定できません"},
+    {BatchText::NeedsValue, "{1} needs a value", "{1} には値が必要です"},
+    {BatchText::NeedsFolder, "{1} needs a folder", "{1} にはフォルダーが必要です"},
+    {BatchText::NotAWholeNumber, "{1} must be a whole number from {2} to {3}, not '{4}'",
+     "{1} には {2} から {3} までの整数を指定してください（'{4}' は使えません）"},
+    {BatchText::UnknownMethod, "unknown method '{1}' (use replace, dark or median)",
+     "方式 '{1}' はありません（replace、dark、median のいずれかを指定してください）"},
+    {BatchText::UnknownOption, "unknown option '{1}'", "オプション '{1}' はありません"},
+    {BatchText::RegistrationTakesNoInputs, "--register-defects takes no FILE or DIR to process",
+     "--register-defects には処理する FILE や DIR を指定できません"},
+    {BatchText::RegistrationTakesOnlyModelAndLevel, "--register-defects takes only --model and --level",
+     "--register-defects と一緒に指定できるのは --model と --level だけです"},
+    {BatchText::LevelOnlyWithRegistration, "--level is only used with --register-defects",
+     "--level は --register-defects と一緒にだけ指定できます"},
+    {BatchText::NoInputs, "no FILE or DIR given", "FILE または DIR が指定されていません"},
+    {BatchText::OutputAndInPlace, "-o and --in-place exclude each other", "-o と --in-place は同時に指定できません"},
+    {BatchText::NoOutput, "give an output folder with -o DIR, or --in-place",
+     "出力フォルダーを -o DIR で指定するか、--in-place を指定してください"},
+
+    {BatchText::SettingsUnreadable, "the settings cannot be read, defaults are used ({1})",
+     "設定を読み込めないため、既定値を使います（{1}）"},
+    {BatchText::NoPictures, "no JPEG or bitmap files found", "JPEG またはビットマップのファイルが見つかりません"},
+    {BatchText::DarkFrameMissing, "the dark frame {1} does not exist", "ダークフレーム {1} がありません"},
+    {BatchText::DarkFrameUnreadable, "the dark frame {1} cannot be read as a JPEG file",
+     "ダークフレーム {1} を JPEG ファイルとして読み込めません"},
+    {BatchText::NoModelSelected, "no registered model is selected: give --model NAME{1}",
+     "登録機種が選択されていません: --model NAME で指定してください{1}"},
+    {BatchText::NoSuchMap, "no defect map is registered as '{1}'{2}", "'{1}' という登録機種はありません{2}"},
+    {BatchText::NoneRegisteredHint, " (none is registered yet: use --register-defects)",
+     "（まだ何も登録されていません: --register-defects で登録してください）"},
+    {BatchText::RegisteredHint, " (registered:{1})", "（登録済み:{1}）"},
+    {BatchText::NoDarkFrame, "no dark frame is registered: give --dark FILE",
+     "ダークフレームが登録されていません: --dark FILE で指定してください"},
+    {BatchText::RegisteredDarkFrameMissing, "the registered dark frame {1} does not exist: give --dark FILE",
+     "登録されているダークフレーム {1} がありません: --dark FILE で指定してください"},
+    {BatchText::UnknownSelectedMethod, "the selected method {1} is unknown: give --method",
+     "選択されている方式 {1} はありません: --method で指定してください"},
+    {BatchText::CannotMakeOutputFolder, "cannot make the output folder {1}{2}", "出力フォルダー {1} を作れません{2}"},
+    {BatchText::ResultIsAnInput,
+     "{1} is one of the inputs; the results would replace the originals (use --in-place for that, or another "
+     "-o folder)",
+     "{1} は入力のひとつです。結果が元の画像を置き換えてしまいます（置き換えるなら --in-place を、そうでなければ"
+     "別の -o フォルダーを指定してください）"},
+
+    {BatchText::NoSuchFile, "no such file or folder", "ファイルもフォルダーもありません"},
+    {BatchText::NotARegularFile, "not a regular file", "通常のファイルではありません"},
+    {BatchText::FolderUnreadable, "the folder cannot be read: {1}", "フォルダーを読めません: {1}"},
+    {BatchText::ResultTaken, "its result {1} is already the result of {2}", "結果の {1} は既に {2} の結果です"},
+    {BatchText::CouldNotOpen, "it could not be opened", "開けませんでした"},
+    {BatchText::NotAPicture, "it cannot be read as a picture", "画像として読み込めません"},
+    {BatchText::MethodDidNotRun, "the method did not run", "処理が実行されませんでした"},
+    {BatchText::SaveFailed, "the picture could not be saved", "画像を保存できませんでした"},
+    {BatchText::CannotMakeStagingFolder, "cannot make a folder beside {1}: {2}", "{1} の隣にフォルダーを作れません: {2}"},
+    {BatchText::CannotRename, "cannot rename the saved file to {1}: {2}",
+     "保存したファイルの名前を {1} に変えられません: {2}"},
+    {BatchText::AnsweredYes, "→ yes (--force)", "→ はい（--force）"},
+    {BatchText::AnsweredNo, "→ no (this file is not processed)", "→ いいえ（このファイルは処理しません）"},
+    {BatchText::OutcomeProcessed, "processed", "処理しました"},
+    {BatchText::OutcomeSkipped, "skipped: {1}", "スキップ: {1}"},
+    {BatchText::OutcomeFailed, "failed: {1}", "失敗: {1}"},
+
+    {BatchText::Summary, "Processed {1}, skipped {2}, failed {3} of {4} files.",
+     "{4} 個のファイルのうち、処理 {1}、スキップ {2}、失敗 {3}。"},
+    {BatchText::SkippedList, "Skipped:", "スキップしたファイル:"},
+    {BatchText::FailedList, "Failed:", "失敗したファイル:"},
+
+    {BatchText::DarkNoiseMissing, "the dark-noise file {1} does not exist", "ダークノイズ画像 {1} がありません"},
+    {BatchText::DarkNoiseUnreadable, "{1} cannot be read as a JPEG file", "{1} を JPEG ファイルとして読み込めません"},
+    {BatchText::NoModelInExif, "{1} names no camera model in its EXIF block: give --model NAME",
+     "{1} の EXIF ブロックにカメラの機種名がありません: --model NAME で指定してください"},
+    {BatchText::NotRegistered, "the defect maps of {1} could not be registered{2}",
+     "{1} の欠落画素を登録できませんでした{2}"},
+    {BatchText::Registered, "Registered {1} and selected it for pixel replacement.",
+     "{1} を登録し、画素置換に選択しました。"},
+    {BatchText::RegisteredSettingsNotWritten,
+     "the maps are registered, but the settings file {1} could not be written ({2})",
+     "欠落画素は登録しましたが、設定ファイル {1} を書き込めませんでした（{2}）"},
+};
+
+constexpr bool RowsFollowTheEnum() {
+  int index = 0;
+  for (const TextRow& row : kTexts)
+    if (static_cast<int>(row.id) != index++) return false;
+  return index == static_cast<int>(BatchText::RegisteredSettingsNotWritten) + 1;
+}
+static_assert(RowsFollowTheEnum(), "kTexts must list every BatchText once, in the enum's order");
+
+BatchLanguage g_language = BatchLanguage::English;
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+bool StartsWithLanguage(std::string_view locale, std::string_view code) {
+  if (locale.substr(0, code.size()) != code) return false;
+  return locale.size() == code.size() || locale[code.size()] == '_' || locale[code.size()] == '.' ||
+         locale[code.size()] == '@';
+}
+
+bool IsCLocale(std::string_view locale) { return locale == "POSIX" || StartsWithLanguage(locale, "C"); }
+
+}  // namespace
+
+BatchLanguage LanguageOfLocale() {
+  const char* locale = NonEmptyEnv("LC_ALL");
+  if (!locale) locale = NonEmptyEnv("LC_MESSAGES");
+  if (!locale) locale = NonEmptyEnv("LANG");
+  if (!locale || IsCLocale(locale)) return BatchLanguage::English;
+  if (const char* languages = NonEmptyEnv("LANGUAGE")) {
+    std::string_view list(languages);
+    while (!list.empty()) {
+      const std::size_t colon = list.find(':');
+      const std::string_view entry = list.substr(0, colon);
+      if (StartsWithLanguage(entry, "ja")) return BatchLanguage::Japanese;
+      if (StartsWithLanguage(entry, "en")) return BatchLanguage::English;
+      list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+  }
+  return StartsWithLanguage(locale, "ja") ? BatchLanguage::Japanese : BatchLanguage::English;
+}
+
+void SetBatchLanguage(BatchLanguage language) { g_language = language; }
+
+BatchLanguage CurrentBatchLanguage() { return g_language; }
+
+std::string Say(BatchText text, std::initializer_list<std::string_view> args) {
+  const TextRow& row = kTexts[static_cast<int>(text)];
+  const std::string_view pattern = g_language == BatchLanguage::Japanese ? row.japanese : row.english;
+  std::string out;
+  out.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool marker = pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '1' &&
+                        pattern[i + 1] <= '9' && pattern[i + 2] == '}';
+    const std::size_t number = marker ? static_cast<std::size_t>(pattern[i + 1] - '1') : 0;
+    if (marker && number < args.size()) {
+      out += args.begin()[number];
+      i += 2;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}

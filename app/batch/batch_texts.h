@@ -1,0 +1,91 @@
+// Every text the command line prints of its own, in English and Japanese.
+// The core's messages (questions, notices) are Japanese in both languages and
+// are not here; only what the batch adds around them is.
+//
+// A text may hold the markers {1} to {9}, replaced by the arguments of Say in
+// order of their number, so that a translation can put them where its
+// grammar wants them.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+enum class BatchLanguage { English, Japanese };
+
+// The language the user's locale asks for, from the environment as gettext
+// reads it: the first set of LC_ALL, LC_MESSAGES and LANG; unless that is
+// the C locale, LANGUAGE's first Japanese or English entry overrides it.
+// Japanese for "ja" and its variants ("ja_JP.UTF-8"), English otherwise.
+BatchLanguage LanguageOfLocale();
+
+// The language of every later Say; English until set. The batch sets it once
+// from the locale; tests set it outright.
+void SetBatchLanguage(BatchLanguage language);
+BatchLanguage CurrentBatchLanguage();
+
+// Keep the order of kTexts in batch_texts.cpp in step with this list.
+enum class BatchText {
+  // the program's own command line
+  ProgramUsage,
+  BatchUsage,
+  TryHelp,
+  // refused command lines
+  TakesNoValue,
+  NeedsValue,
+  NeedsFolder,
+  NotAWholeNumber,
+  UnknownMethod,
+  UnknownOption,
+  RegistrationTakesNoInputs,
+  RegistrationTakesOnlyModelAndLevel,
+  LevelOnlyWithRegistration,
+  NoInputs,
+  OutputAndInPlace,
+  NoOutput,
+  // the run cannot start
+  SettingsUnreadable,
+  NoPictures,
+  DarkFrameMissing,
+  DarkFrameUnreadable,
+  NoModelSelected,
+  NoSuchMap,
+  NoneRegisteredHint,
+  RegisteredHint,
+  NoDarkFrame,
+  RegisteredDarkFrameMissing,
+  UnknownSelectedMethod,
+  CannotMakeOutputFolder,
+  ResultIsAnInput,
+  // one file
+  NoSuchFile,
+  NotARegularFile,
+  FolderUnreadable,
+  ResultTaken,
+  CouldNotOpen,
+  NotAPicture,
+  MethodDidNotRun,
+  SaveFailed,
+  CannotMakeStagingFolder,
+  CannotRename,
+  AnsweredYes,
+  AnsweredNo,
+  OutcomeProcessed,
+  OutcomeSkipped,
+  OutcomeFailed,
+  // the summary
+  Summary,
+  SkippedList,
+  FailedList,
+  // registration
+  DarkNoiseMissing,
+  DarkNoiseUnreadable,
+  NoModelInExif,
+  NotRegistered,
+  Registered,
+  RegisteredSettingsNotWritten,
+};
+
+// The text in the current language with its markers replaced; a marker
+// without an argument is left as it stands.
+std::string Say(BatchText text, std::initializer_list<std::string_view> args = {});
