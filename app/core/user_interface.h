@@ -7,12 +7,19 @@
 
 #include <platform/cstring.h>
 
+enum class YesNoCancel { Yes, No, Cancel };
+
 class CUserInterface {
  public:
   virtual ~CUserInterface() = default;
 
   // A Yes/No question; true for Yes.
   virtual bool AskYesNo(const CString& text) = 0;
+  // A Yes/No question with a third answer, キャンセル, that gives up what
+  // was about to happen. Where no one can cancel, it is the Yes/No question.
+  virtual YesNoCancel AskYesNoCancel(const CString& text) {
+    return AskYesNo(text) ? YesNoCancel::Yes : YesNoCancel::No;
+  }
   // An OK-only notice.
   virtual void ShowMessage(const CString& text) = 0;
 

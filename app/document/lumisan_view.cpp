@@ -205,20 +205,45 @@ void CLumisanView::OnDropFiles(const std::vector<CString>& paths) {
   }
 }
 
-void CLumisanView::AskToSaveModified() {
-  const bool previewing = m_setAside.has_value();
-  if (previewing && !m_setAside->modified) return;
+bool CLumisanView::HasUnsavedChanges() const {
+  // A completed save clears g_bProcessed but leaves g_bModified (so that
+  // opening another file still asks); the work is only unsaved while both
+  // are set.
+  const bool modified = m_setAside ? m_setAside->modified : g_bModified;
+  return modified && g_bProcessed;
+}
+
+CString CLumisanView::SaveQuestion() const {
   // The processed picture is the last loaded file, not the one being opened.
-  const CString processed = previewing ? m_setAside->path : m_lastLoadedPath;
-  const CString question = processed + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
-  if (!UserInterface().AskYesNo(question)) return;
-  if (!m_doc) return;
+  const CString processed = m_setAside ? m_setAside->path : m_lastLoadedPath;
+  return processed + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
+}
+
+bool CLumisanView::SaveProcessedPhoto() {
+  if (!m_doc) return false;
+  const bool previewing = m_setAside.has_value();
   const CString opening = g_csFilePath;
-  g_csFilePath = processed;
+  g_csFilePath = previewing ? m_setAside->path : m_lastLoadedPath;
   if (previewing) std::swap(*g_pImage, m_setAside->picture);
   m_doc->SaveImageAs();
   if (previewing) std::swap(*g_pImage, m_setAside->picture);
   g_csFilePath = opening;
+  return !g_bProcessed;
+}
+
+void CLumisanView::AskToSaveModified() {
+  if (m_setAside && !m_setAside->modified) return;
+  if (UserInterface().AskYesNo(SaveQuestion())) SaveProcessedPhoto();
+}
+
+bool CLumisanView::QueryClose() {
+  if (!HasUnsavedChanges()) return true;
+  switch (UserInterface().AskYesNoCancel(SaveQuestion())) {
+    case YesNoCancel::Yes: return SaveProcessedPhoto();
+    case YesNoCancel::No: return true;
+    case YesNoCancel::Cancel: return false;
+  }
+  return false;
 }
 
 bool CLumisanView::MethodNeedsChecks() const {

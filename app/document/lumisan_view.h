@@ -82,6 +82,14 @@ class CLumisanView {
   // picture set aside for it, and Yes saves that picture; when only the
   // preview was processed there is nothing to save and nothing is asked.
   void AskToSaveModified();
+  // Processing that no completed save has written yet, also while a
+  // registration preview stands in front of the processed photo.
+  bool HasUnsavedChanges() const;
+  // Before the program closes: with unsaved changes, the save question with
+  // a third answer, キャンセル. False to keep the program open: on キャンセル,
+  // and on Yes when the save dialog was cancelled or the save failed, so
+  // that no work is lost without the user saying so.
+  bool QueryClose();
 
   // Operations the registration dialog uses.
   void SetBusy(bool busy) { m_busy = busy ? 1 : 0; }
@@ -130,6 +138,10 @@ class CLumisanView {
 
   // Decodes path into picture; false when it yields no picture.
   bool LoadPicture(const CString& path, CDib32& picture);
+  CString SaveQuestion() const;
+  // Saves the processed photo under a name the user picks; true when a
+  // save completed.
+  bool SaveProcessedPhoto();
   bool MethodNeedsChecks() const;
   // Steps 2-4 of opening: false (with g_csFilePath put back) to stop.
   bool CheckBeforeOpening();

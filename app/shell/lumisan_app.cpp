@@ -46,7 +46,9 @@ void QuitOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char byte;
     [[maybe_unused]] const ssize_t read = ::read(g_signalSocket[0], &byte, 1);
-    QCoreApplication::quit();
+    // At once: no window is asked to close (nobody may be there to answer
+    // the save question); aboutToQuit still writes the settings.
+    QCoreApplication::exit(0);
   });
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;

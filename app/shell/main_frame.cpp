@@ -642,6 +642,19 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // Work under way may be letting events through; its own end decides, and
+  // a save run from here would write a picture still being changed.
+  bool close = true;
+  if (!IsWorking()) {
+    ++m_workDepth;
+    close = m_view->QueryClose();
+    --m_workDepth;
+    UpdateActions();
+  }
+  if (!close) {
+    event->ignore();
+    return;
+  }
   SaveState();
   event->accept();
 }
@@ -661,6 +674,18 @@ bool CMainFrame::AskYesNo(const CString& text) {
   if (m_messageHandler) return m_messageHandler(true, ToQString(text));
   return QMessageBox::question(this, "Lumisan", ToQString(text), QMessageBox::Yes | QMessageBox::No) ==
          QMessageBox::Yes;
+}
+
+YesNoCancel CMainFrame::AskYesNoCancel(const CString& text) {
+  if (m_yesNoCancelHandler) return m_yesNoCancelHandler(ToQString(text));
+  if (m_messageHandler)
+    return m_messageHandler(true, ToQString(text)) ? YesNoCancel::Yes : YesNoCancel::No;
+  switch (QMessageBox::question(this, "Lumisan", ToQString(text),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return YesNoCancel::Yes;
+    case QMessageBox::No: return YesNoCancel::No;
+    default: return YesNoCancel::Cancel;
+  }
 }
 
 void CMainFrame::ShowMessage(const CString& text) {
@@ -710,7 +735,11 @@ void CMainFrame::SelectMethodName(const CString& name) {
   if (index >= 0) m_methodBox->setCurrentIndex(index);
 }
 
-void CMainFrame::RefreshTitle() { setWindowTitle(ToQString(g_csTitle)); }
+void CMainFrame::RefreshTitle() {
+  // Unsaved changes show as "*" after the name, as Linux programs show them.
+  const bool unsaved = m_view && m_view->HasUnsavedChanges();
+  setWindowTitle(ToQString(g_csTitle) + (unsaved ? "*" : ""));
+}
 
 void CMainFrame::AddToRecentFiles(const CString& path) {
   m_recentFiles->Add(ToQString(path));

@@ -59,6 +59,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
 
   // CUserInterface
   bool AskYesNo(const CString& text) override;
+  YesNoCancel AskYesNoCancel(const CString& text) override;
   void ShowMessage(const CString& text) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -86,6 +87,12 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   // addresses. A message handler gets (question?, text) and returns Yes.
   using MessageHandler = std::function<bool(bool question, const QString& text)>;
   void SetMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
+  // Three-way questions; without one they go to the message handler (Yes or
+  // No) when that is set.
+  using YesNoCancelHandler = std::function<YesNoCancel(const QString& text)>;
+  void SetYesNoCancelHandler(YesNoCancelHandler handler) {
+    m_yesNoCancelHandler = std::move(handler);
+  }
   using UrlOpener = std::function<bool(const QUrl&)>;
   void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
 
@@ -171,5 +178,6 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   int m_workDepth = 0;
   bool m_revertingMethodText = false;
   MessageHandler m_messageHandler;
+  YesNoCancelHandler m_yesNoCancelHandler;
   UrlOpener m_urlOpener;
 };

@@ -20,6 +20,9 @@ class CScriptedUserInterface : public CUserInterface {
   // Answers for the next questions, oldest first; an unscripted question is
   // answered with defaultAnswer.
   void Answer(bool yes) { m_answers.push_back(yes); }
+  // Answers for the next three-way questions; unscripted ones take the
+  // Yes/No script.
+  void Answer(YesNoCancel answer) { m_threeWayAnswers.push_back(answer); }
   bool defaultAnswer = true;
 
   bool AskYesNo(const CString& text) override {
@@ -28,6 +31,13 @@ class CScriptedUserInterface : public CUserInterface {
     bool yes = m_answers.front();
     m_answers.pop_front();
     return yes;
+  }
+  YesNoCancel AskYesNoCancel(const CString& text) override {
+    if (m_threeWayAnswers.empty()) return CUserInterface::AskYesNoCancel(text);
+    Record(Kind::Question, text.str());
+    const YesNoCancel answer = m_threeWayAnswers.front();
+    m_threeWayAnswers.pop_front();
+    return answer;
   }
   void ShowMessage(const CString& text) override { Record(Kind::Message, text.str()); }
   void BeginWaitCursor() override { Record(Kind::WaitCursorOn); }
@@ -53,4 +63,5 @@ class CScriptedUserInterface : public CUserInterface {
  private:
   void Record(Kind kind, std::string text = {}) { events.push_back({kind, std::move(text)}); }
   std::deque<bool> m_answers;
+  std::deque<YesNoCancel> m_threeWayAnswers;
 };

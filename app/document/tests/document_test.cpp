@@ -752,6 +752,48 @@ TEST_F(DocumentTest, APreviewOfAnUnprocessedPhotographAsksNothing) {
   EXPECT_TRUE(host.saveDialogs.empty());
 }
 
+// Closing asks the question opening asks, with キャンセル beside Yes and No.
+// The program stays open unless the work was saved or the user let it go.
+TEST_F(DocumentTest, ClosingWithUnsavedWorkAsksFirst) {
+  Create();
+  const CString photo = Photo();
+  const std::string original = ReadBytes(photo.str());
+  const CString copy = folder.File("copy.jpg");
+  ASSERT_TRUE(doc->OnOpenDocument(photo));
+  EXPECT_TRUE(view->QueryClose());  // nothing processed: nothing asked
+  EXPECT_TRUE(ui.Questions().empty());
+
+  struct Case {
+    YesNoCancel answer;
+    bool saveConfirmed;
+    bool closes;
+  };
+  const Case cases[] = {
+      {YesNoCancel::Cancel, false, false},
+      {YesNoCancel::No, false, true},
+      {YesNoCancel::Yes, false, false},  // the save dialog was cancelled
+      {YesNoCancel::Yes, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer) * 10 + c.saveConfirmed);
+    ui.events.clear();
+    host.savedTo.clear();
+    Command(ID_RUN);
+    ASSERT_TRUE(view->HasUnsavedChanges());
+    ui.Answer(c.answer);
+    if (c.answer == YesNoCancel::Yes)
+      host.saveAnswers.push_back(c.saveConfirmed ? std::optional<CString>(copy) : std::nullopt);
+    EXPECT_EQ(view->QueryClose(), c.closes);
+    EXPECT_EQ(ui.Questions(),
+              std::vector<std::string>{(photo + "\r\nは変更されています。\r\n保存しますか？\r\n\r\n").str()});
+    EXPECT_EQ(host.savedTo.size(), c.saveConfirmed ? 1u : 0u);
+    EXPECT_EQ(view->HasUnsavedChanges(), !c.saveConfirmed);
+    EXPECT_EQ(ReadBytes(photo.str()), original);
+    Command(ID_EDIT_UNDO);
+    EXPECT_FALSE(view->HasUnsavedChanges());
+  }
+}
+
 TEST_F(DocumentTest, RegistrationPathBeingTypedDetectsNothing) {
   Create();
   ASSERT_TRUE(doc->OnOpenDocument(Photo()));

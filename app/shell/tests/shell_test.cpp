@@ -575,11 +575,69 @@ TEST(StaticLink, TurnsPurpleOnlyWhenOpened) {
 
 // Qt's own texts follow the Japanese interface: the questions' buttons and
 // the file dialogs are not left in English.
+// アプリケーションの終了 and closing the window ask the question opening asks,
+// with キャンセル that keeps everything; a saved picture asks nothing. The
+// title shows unsaved work with "*" after the name.
+TEST_F(ShellTest, QuittingWithUnsavedWorkAsksFirst) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  const QString title = QString::fromStdString("Lumisan - " + photo);
+  const std::string original = ReadBytes(photo);
+  QStringList asked;
+  frame->SetYesNoCancelHandler([&](const QString& text) {
+    asked << text;
+    return YesNoCancel::Cancel;
+  });
+  Trigger(frame, ID_RUN);
+  EXPECT_EQ(frame->windowTitle(), title + "*");
+  Trigger(frame, ID_EDIT_UNDO);
+  EXPECT_EQ(frame->windowTitle(), title);
+  Trigger(frame, ID_RUN);
+  EXPECT_EQ(frame->windowTitle(), title + "*");
+
+  Trigger(frame, ID_APP_EXIT);
+  EXPECT_TRUE(frame->isVisible());
+  frame->close();
+  EXPECT_TRUE(frame->isVisible());
+  const QString question = QString::fromStdString(photo) + QString::fromUtf8("\nは変更されています。\n保存しますか？\n\n");
+  EXPECT_EQ(asked, QStringList({question, question}));
+  EXPECT_TRUE(g_bModified);
+  EXPECT_EQ(ReadBytes(photo), original);
+
+  Trigger(frame, ID_FILE_SAVE);
+  EXPECT_EQ(frame->windowTitle(), title);
+  Trigger(frame, ID_APP_EXIT);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(asked.size(), 2);
+}
+
+// A termination signal quits at once although work is unsaved: nobody may
+// be there to answer. The settings are still written.
+TEST_F(ShellTest, ATerminationSignalQuitsWithoutAsking) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  int asked = 0;
+  frame->SetYesNoCancelHandler([&](const QString&) {
+    ++asked;
+    return YesNoCancel::Cancel;
+  });
+  Trigger(frame, ID_ACTUAL_SIZE);
+  Trigger(frame, ID_RUN);
+  QuitOnTerminationSignals();
+  QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(QSettings("Orvanta", "Lumisan").value("Settings/m_bFitWindow").toInt(), 0);
+}
+
 TEST_F(ShellTest, QuestionsAnswerInJapanese) {
   Start();
   QMessageBox box(QMessageBox::Question, "Lumisan", "?", QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("はい(&Y)"));
   EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf8("いいえ(&N)"));
+  QMessageBox three(QMessageBox::Question, "Lumisan", "?",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(three.button(QMessageBox::Cancel)->text(), QString::fromUtf8("キャンセル"));
 }
 
 // The program itself, ended by a termination signal as at logout or
