@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/user_interface.h"
 #include "exif/exif_writer.h"
+#include "exif/jpeg_metadata.h"
 #include "image/dib_processor.h"
 
 #include <stdlib.h>
@@ -90,9 +91,10 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
   IoResult read = ReadWholeFile(staged.Path().str(), bytes, kMaxFileBytes);
   if (!read) return fail(read.reason(), true);
 
-  // Only a JPEG takes the block: a name the codec writes as a bitmap keeps
-  // the bitmap as it is.
-  if (sourceIsExif && copier->m_nApp1Length > 0 && bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+  // Only a JPEG takes the metadata: a name the codec writes as a bitmap
+  // keeps the bitmap as it is.
+  const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  if (sourceIsExif && copier->m_nApp1Length > 0 && jpeg) {
     // The copy in the temporary folder is for whoever looks there; the merge
     // takes the block from memory, so a failure here costs nothing.
     const CString folder = PrivateTempFolder();
@@ -101,6 +103,7 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
     // A DateTime entry that cannot be patched leaves the block as copied.
     copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
   }
+  if (jpeg) jpeg_metadata::CarryMetadata(copier->m_pFileData, bytes);
 
   IoResult landed = WriteWholeFile(destination.str(), bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason(), true);

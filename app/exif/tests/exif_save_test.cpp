@@ -6,6 +6,7 @@
 #include "core/testing/env_scope.h"
 #include "core/testing/scripted_user_interface.h"
 #include "exif/exif_writer.h"
+#include "exif/jpeg_metadata.h"
 #include "exif_test_support.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -113,6 +114,13 @@ int ExpectSameTagsButTheDate(const std::string& original, const std::string& sav
   return differing;
 }
 
+size_t CarriedBytes(const Bytes& file) {
+  size_t total = 0;
+  for (const jpeg_metadata::Segment& s : jpeg_metadata::HeaderSegments(file.data(), file.size()))
+    if (jpeg_metadata::CarriedOnReencode(s.kind)) total += s.size;
+  return total;
+}
+
 std::string Thumbnail(const std::string& path) {
   int status = 0;
   return RunProgram({ExiftoolPath(), "-q", "-q", "-b", "-ThumbnailImage", path}, &status);
@@ -179,7 +187,8 @@ TEST_F(SaveWithExifTest, EverySavedFixtureKeepsItsBlockAndGetsTheSavingTime) {
 
     // FF D8 FF E1, the block, the encoder's output behind its start of image.
     const Bytes bytes = ReadBytes(saved);
-    EXPECT_EQ(bytes.size(), encoderOutput + block.size() + 2);
+    // ... and the other metadata segments the photograph carries.
+    EXPECT_EQ(bytes.size(), encoderOutput + block.size() + 2 + CarriedBytes(ReadBytes(source)));
     ASSERT_GE(bytes.size(), 4 + block.size());
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE1}));
 

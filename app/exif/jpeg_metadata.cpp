@@ -1,0 +1,141 @@
+#include "exif/jpeg_metadata.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace jpeg_metadata {
+
+namespace {
+
+constexpr std::uint8_t kMarkerPrefix = 0xFF;
+constexpr std::uint8_t kStartOfImage = 0xD8;
+constexpr std::uint8_t kEndOfImage = 0xD9;
+constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kApp0 = 0xE0;
+constexpr std::uint8_t kApp1 = 0xE1;
+constexpr std::uint8_t kApp2 = 0xE2;
+constexpr std::uint8_t kApp13 = 0xED;
+constexpr std::uint8_t kApp15 = 0xEF;
+constexpr std::uint8_t kComment = 0xFE;
+
+// Byte offsets inside a JFIF APP0 segment counted from its FF: marker 2,
+// length 2, "JFIF\0" 5, version 2, then units 1, X density 2, Y density 2.
+constexpr std::size_t kJfifDensityAt = 11;
+constexpr std::size_t kJfifDensityBytes = 5;
+
+struct Signature {
+  std::uint8_t code;
+  const char* identifier;  // compared with its terminating NUL
+  std::size_t length;      // bytes compared
+  SegmentKind kind;
+};
+
+constexpr Signature kSignatures[] = {
+    {kApp0, "JFIF", 5, SegmentKind::JfifHeader},
+    {kApp1, "Exif\0", 6, SegmentKind::Exif},
+    {kApp1, "http://ns.adobe.com/xap/1.0/", 29, SegmentKind::Xmp},
+    {kApp1, "http://ns.adobe.com/xmp/extension/", 35, SegmentKind::ExtendedXmp},
+    {kApp2, "ICC_PROFILE", 12, SegmentKind::IccProfile},
+    {kApp2, "MPF", 4, SegmentKind::MultiPicture},
+};
+
+bool IsStandaloneMarker(std::uint8_t code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
+
+std::vector<Segment> CarriedSegments(const std::vector<Segment>& segments) {
+  std::vector<Segment> carried;
+  for (const Segment& s : segments)
+    if (CarriedOnReencode(s.kind)) carried.push_back(s);
+  return carried;
+}
+
+// Where carried segments go: behind the leading run of APP segments.
+std::size_t InsertionPoint(const std::vector<Segment>& segments) {
+  std::size_t at = 2;
+  for (const Segment& s : segments) {
+    if (s.code < kApp0 || s.code > kApp15 || s.start != at) break;
+    at = s.start + s.size;
+  }
+  return at;
+}
+
+const Segment* FindKind(const std::vector<Segment>& segments, SegmentKind kind) {
+  for (const Segment& s : segments)
+    if (s.kind == kind) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+SegmentKind Classify(std::uint8_t code, const std::uint8_t* payload, std::size_t payloadSize) {
+  if (code == kComment) return SegmentKind::Comment;
+  if (code == kApp13) return SegmentKind::Photoshop;
+  for (const Signature& s : kSignatures)
+    if (s.code == code && payloadSize >= s.length && std::memcmp(payload, s.identifier, s.length) == 0)
+      return s.kind;
+  return SegmentKind::Other;
+}
+
+std::vector<Segment> HeaderSegments(const std::uint8_t* data, std::size_t size) {
+  std::vector<Segment> segments;
+  if (size < 4 || data[0] != kMarkerPrefix || data[1] != kStartOfImage) return segments;
+  std::size_t pos = 2;
+  while (pos + 4 <= size) {
+    if (data[pos] != kMarkerPrefix) break;
+    const std::uint8_t code = data[pos + 1];
+    if (code == kMarkerPrefix) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (code == kStartOfScan || code == kEndOfImage) break;
+    if (IsStandaloneMarker(code)) {
+      pos += 2;
+      continue;
+    }
+    const std::size_t length = std::size_t(data[pos + 2]) << 8 | data[pos + 3];
+    if (length < 2 || pos + 2 + length > size) break;
+    segments.push_back({code, pos, 2 + length, Classify(code, data + pos + 4, length - 2)});
+    pos += 2 + length;
+  }
+  return segments;
+}
+
+bool CarriedOnReencode(SegmentKind kind) {
+  switch (kind) {
+    case SegmentKind::Xmp:
+    case SegmentKind::ExtendedXmp:
+    case SegmentKind::IccProfile:
+    case SegmentKind::Photoshop:
+    case SegmentKind::Comment:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CarryMetadata(const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& encoded) {
+  const std::vector<Segment> target = HeaderSegments(encoded.data(), encoded.size());
+  if (encoded.size() < 4 || encoded[0] != kMarkerPrefix || encoded[1] != kStartOfImage) return false;
+  const std::vector<Segment> sourceSegments = HeaderSegments(source.data(), source.size());
+
+  // The density first: it changes no offsets.
+  const Segment* sourceJfif = FindKind(sourceSegments, SegmentKind::JfifHeader);
+  const Segment* targetJfif = FindKind(target, SegmentKind::JfifHeader);
+  if (sourceJfif && targetJfif && sourceJfif->size >= kJfifDensityAt + kJfifDensityBytes &&
+      targetJfif->size >= kJfifDensityAt + kJfifDensityBytes)
+    std::copy_n(source.begin() + long(sourceJfif->start + kJfifDensityAt), kJfifDensityBytes,
+                encoded.begin() + long(targetJfif->start + kJfifDensityAt));
+
+  std::set<SegmentKind> present;
+  for (const Segment& s : target) present.insert(s.kind);
+  std::vector<std::uint8_t> inserted;
+  for (const Segment& s : CarriedSegments(sourceSegments)) {
+    if (present.count(s.kind)) continue;
+    inserted.insert(inserted.end(), source.begin() + long(s.start), source.begin() + long(s.start + s.size));
+  }
+  if (inserted.empty()) return true;
+  encoded.insert(encoded.begin() + long(InsertionPoint(target)), inserted.begin(), inserted.end());
+  return true;
+}
+
+}  // namespace jpeg_metadata
