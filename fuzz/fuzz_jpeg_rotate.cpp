@@ -6,9 +6,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string source = fuzz::ScratchFile("input.jpg");
   static const std::string destination = fuzz::ScratchFile("rotated.jpg");
+  static const JpegFile::CDecodeLimitsScope limits(fuzz::FuzzDecodeLimits());
   fuzz::RemoveScratchFiles();
   fuzz::WriteFile(source, data, size);
-  if (!fuzz::WorthDecoding(fuzz::ClaimedPixels(source), size)) return 0;
 
   // The direction comes from the size, so that the seeds stay valid JPEGs.
   const int direction = static_cast<int>(size % 3) + 1;

@@ -1,5 +1,5 @@
 // CDibProcessor::Load of a JPEG file. Whatever the bytes, the result is true
-// and the picture is either empty or the decoded size. On small pictures the
+// and the picture is either empty or the decoded size, within the limits. On small pictures the
 // plain RGB reader must agree with it pixel for pixel, since both decode the
 // same file.
 #include "fuzz_support.h"
@@ -10,14 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = fuzz::ScratchFile("input.jpg");
+  static const JpegFile::CDecodeLimitsScope limits(fuzz::FuzzDecodeLimits());
   fuzz::WriteFile(path, data, size);
   const long long pixels = fuzz::ClaimedPixels(path);
-  if (!fuzz::WorthDecoding(pixels, size)) return 0;
 
   CDibProcessor processor;
   CDib32 picture;
   FUZZ_CHECK(processor.Load(picture, path.c_str()));
   FUZZ_CHECK(processor.DecodedWidth() == picture.GetWidth() && processor.DecodedHeight() == picture.GetHeight());
+  FUZZ_CHECK(picture.PixelCount() <= static_cast<std::size_t>(fuzz::FuzzDecodeLimits().maxPixels));
 
   if (pixels > fuzz::kSmallPicturePixels) return 0;
   int width = -1, height = -1;

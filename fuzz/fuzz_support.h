@@ -90,22 +90,22 @@ inline void RemoveScratchFiles() {
 }
 
 // Decoding time grows with the size the header claims, not with the input:
-// a few bytes can claim 65500 x 65500 pixels. The program accepts such
-// pictures (up to its own limit); the fuzzer decodes a picture only when it
-// claims at most kPixelsPerByte pixels per input byte (camera files, whole
-// or cut short, have far fewer) or is small anyway, so that every execution
-// stays short. Headers are parsed either way.
+// a few bytes can claim 65500 x 65500 pixels. The targets decode under
+// lowered limits, so that such headers meet the program's own refusals (the
+// pixel limit and the bound on the library's memory) while every execution
+// stays short. Pictures up to kSmallPicturePixels are also compared with a
+// second reader.
 constexpr long long kSmallPicturePixels = 1 << 14;
-constexpr long long kPixelsPerByte = 64;
+
+inline const JpegFile::DecodeLimits& FuzzDecodeLimits() {
+  static const JpegFile::DecodeLimits limits{1LL << 22, 16L << 20};
+  return limits;
+}
 
 inline long long ClaimedPixels(const std::string& path) {
   int width = 0, height = 0;
   if (!JpegFile::GetDimensions(path.c_str(), width, height)) return 0;  // fails fast anyway
   return static_cast<long long>(width) * height;
-}
-
-inline bool WorthDecoding(long long pixels, std::size_t inputBytes) {
-  return pixels <= kSmallPicturePixels || pixels <= kPixelsPerByte * static_cast<long long>(inputBytes);
 }
 
 }  // namespace fuzz

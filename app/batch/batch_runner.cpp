@@ -203,6 +203,12 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
   g_csFilePath = path;
   m_view.OpenCurrentFile();
   if (m_view.LastLoadedPath() != path) return Unfinished(path, BatchText::CouldNotOpen);
+  // A photograph cut short opens with a grey lower part: repairing and
+  // saving it would pass that off as the photograph.
+  if (m_view.Processor().LastLoadEndedEarly()) {
+    if (!m_force) return {FileOutcome::Kind::Failed, path, Say(BatchText::CutShort)};
+    m_ui.ForgetNotice(CutShortNotice(path));
+  }
   // The view shows a notice for a file it cannot read, and for a damaged
   // defect map, which must not repair a photograph either.
   if (!m_ui.Notices().empty() || !g_pImage || g_pImage->PixelCount() == 0)

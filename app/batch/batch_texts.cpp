@@ -167,6 +167,8 @@ constexpr TextRow kTexts[] = {
     {BatchText::ResultTaken, "its result {1} is already the result of {2}", "結果の {1} は既に {2} の結果です"},
     {BatchText::CouldNotOpen, "it could not be opened", "開けませんでした"},
     {BatchText::NotAPicture, "it cannot be read as a picture", "画像として読み込めません"},
+    {BatchText::CutShort, "damaged: its data ends before the picture is complete (--force processes what there is)",
+     "壊れています: 画像の途中でデータが終わっています（--force を付けると読み込めた部分を処理します）"},
     {BatchText::MethodDidNotRun, "the method did not run", "処理が実行されませんでした"},
     {BatchText::SaveFailed, "the picture could not be saved", "画像を保存できませんでした"},
     {BatchText::CannotMakeStagingFolder, "cannot make a folder beside {1}: {2}", "{1} の隣にフォルダーを作れません: {2}"},

@@ -64,6 +64,7 @@ enum class BatchText {
   ResultTaken,
   CouldNotOpen,
   NotAPicture,
+  CutShort,
   MethodDidNotRun,
   SaveFailed,
   CannotMakeStagingFolder,

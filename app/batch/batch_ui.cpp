@@ -139,6 +139,10 @@ void CBatchUserInterface::ShowMessage(const CString& text) {
   DrawBar();
 }
 
+void CBatchUserInterface::ForgetNotice(const CString& text) {
+  m_notices.erase(std::remove(m_notices.begin(), m_notices.end(), text), m_notices.end());
+}
+
 void CBatchUserInterface::SetProgress(int percent) {
   // The core's loops report up to 104 for the last row, and 0 once a decode
   // is over; the file's share only grows.

@@ -38,6 +38,9 @@ class CBatchUserInterface : public CUserInterface {
   const CString& DeclinedQuestion() const { return m_declined; }
   const std::vector<CString>& Notices() const { return m_notices; }
   std::size_t QuestionCount() const { return m_questions.size(); }
+  // A notice of the current file that the batch has dealt with no longer
+  // counts as a failure.
+  void ForgetNotice(const CString& text);
 
   bool AskYesNo(const CString& text) override;
   void ShowMessage(const CString& text) override;

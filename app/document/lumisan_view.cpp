@@ -38,6 +38,10 @@ class CBusyScope {
 };
 }  // namespace
 
+CString CutShortNotice(const CString& path) {
+  return path + "\r\nは途中で切れています。\r\n読み込めた部分だけを表示します。\r\n";
+}
+
 // One row per command the view serves: its handler and its rules.
 struct CLumisanView::CommandRule {
   UINT id;
@@ -308,6 +312,7 @@ void CLumisanView::OpenCurrentFile() {
   if (m_settings.m_nMethod == kMethodReplace) LoadMapForImage(m_map, m_settings, g_csFilePath);
   SetTitleFromPath();
   if (m_settings.m_bFitWindow) ApplyFitScale();
+  if (m_processor.LastLoadEndedEarly()) ui.ShowMessage(CutShortNotice(g_csFilePath));
 }
 
 void CLumisanView::UndoProcessing() {

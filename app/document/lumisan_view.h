@@ -25,6 +25,10 @@ class CDC;
 class CLumisanDoc;
 class CProfile;
 
+// The notice for a photograph whose data ends before the picture is complete
+// (it opens with a grey lower part); said once per open.
+CString CutShortNotice(const CString& path);
+
 class CLumisanView {
  public:
   // Creates g_pImage and the two copies (1 x 1 each); the host and profile

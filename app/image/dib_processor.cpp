@@ -58,6 +58,7 @@ bool IsJpegName(const CString& name) {
 }  // namespace
 
 bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
+  m_bEndedEarly = false;
   if (!path) return false;
   const CString name(path);
   if (IsJpegName(name)) {
@@ -65,7 +66,7 @@ bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
     // or half-filled one.
     PictureSink sink(target);
     const int denominator = scaleFactor >= 1.0f && scaleFactor < 65536.0f ? static_cast<int>(scaleFactor) : 1;
-    if (!DecodeJpegFile(path, 0, denominator, sink)) target.Resize(0, 0);
+    if (!DecodeJpegFile(path, 0, denominator, sink, &m_bEndedEarly)) target.Resize(0, 0);
     m_nWidth = target.GetWidth();
     m_nHeight = target.GetHeight();
     return true;

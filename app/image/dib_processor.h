@@ -36,8 +36,12 @@ class CDibProcessor {
   // Width and height of the last JPEG decoded (0 when it failed).
   int DecodedWidth() const { return m_nWidth; }
   int DecodedHeight() const { return m_nHeight; }
+  // The last Load was of a JPEG whose data ended before the picture was
+  // complete: what was missing is grey. Such a load still succeeds.
+  bool LastLoadEndedEarly() const { return m_bEndedEarly; }
 
  private:
   int m_nWidth = 0;
   int m_nHeight = 0;
+  bool m_bEndedEarly = false;
 };

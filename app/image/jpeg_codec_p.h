@@ -12,12 +12,17 @@
 namespace jpeg_internal {
 
 // The library's standard error manager whose fatal exit jumps back to the
-// operation's recovery point; warnings are not shown. The formatted message
+// operation's recovery point; warnings are not shown, only the premature
+// end of the data is noted. The formatted message
 // is kept for the failure reason.
 struct ErrorTrap {
   jpeg_error_mgr manager;
   std::jmp_buf recovery;
   char message[JMSG_LENGTH_MAX];
+  // The library's premature-end warning (it then makes up an end marker),
+  // and its warning that a scan ran into a marker while it needed data.
+  bool sawEndOfFile;
+  bool sawMarkerInScan;
 };
 void InstallErrorTrap(ErrorTrap& trap);  // leaves the manager in trap.manager
 
@@ -25,11 +30,13 @@ void InstallErrorTrap(ErrorTrap& trap);  // leaves the manager in trap.manager
 // floor((row + 2) / rows * 100), shown only when it is a multiple of 5.
 int ScanlinePercent(int row, int rows);
 
-// Larger pictures are refused before anything is allocated: a damaged or
-// hostile header can claim 65500 x 65500 pixels from a few bytes, and the
-// decoder would then fill all of them. 2^29 pixels (2 GiB as a CDib32) is
-// far beyond any camera.
-constexpr long long kMaxDecodedPixels = 1LL << 29;
+// Checks the size the header claims against JpegFile::CurrentDecodeLimits()
+// and bounds the library's own memory by them. Call it after the header and
+// the output parameters are set, before jpeg_start_decompress: a progressive
+// file's start allocates a buffer for every coefficient of the picture, so
+// that a few hostile bytes would otherwise take gigabytes. False, with the
+// reason in message, when the picture is too large.
+bool ApplyDecodeLimits(jpeg_decompress_struct& info, char* message, std::size_t messageSize);
 
 // Receives decoded rows. Begin() gets the output size once (false: no
 // memory, the decode stops); then every row top-down is read straight into
@@ -49,8 +56,11 @@ class DecodeSink {
 // Decodes the file at path from startOffset on, scaled by 1/scaleDenominator.
 // Greyscale comes out as equal channels; CMYK and YCCK (Adobe inverted ink
 // included) are converted to RGB. Reports progress and lets pending events
-// through while it works.
-IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink);
+// through while it works. *endedEarly (when given) tells whether the data
+// ended before the picture was complete (a missing end marker behind
+// complete data does not count); such a decode still succeeds.
+IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink,
+                        bool* endedEarly = nullptr);
 // The size in the header, without decoding.
 IoResult ReadJpegDimensions(const char* path, int& width, int& height);
 

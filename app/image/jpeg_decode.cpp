@@ -6,6 +6,7 @@
 #include "core/progress.h"
 
 #include <cerrno>
+#include <jerror.h>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -21,7 +22,16 @@ void InstallErrorTrap(ErrorTrap& trap) {
     std::longjmp(self->recovery, 1);
   };
   trap.manager.output_message = [](j_common_ptr) {};
+  trap.manager.emit_message = [](j_common_ptr info, int level) {
+    if (level >= 0) return;  // trace messages
+    ++info->err->num_warnings;
+    ErrorTrap* self = reinterpret_cast<ErrorTrap*>(info->err);
+    if (info->err->msg_code == JWRN_JPEG_EOF) self->sawEndOfFile = true;
+    if (info->err->msg_code == JWRN_HIT_MARKER) self->sawMarkerInScan = true;
+  };
   trap.message[0] = '\0';
+  trap.sawEndOfFile = false;
+  trap.sawMarkerInScan = false;
 }
 
 int ScanlinePercent(int row, int rows) { return static_cast<int>((row + 2) / static_cast<double>(rows) * 100); }
@@ -45,6 +55,8 @@ struct Decompressor {
   jpeg_decompress_struct info{};
   ErrorTrap trap;
   bool outOfMemory = false;
+  // The data ended before the picture was complete.
+  bool cutShort = false;
   Decompressor() {
     InstallErrorTrap(trap);
     info.err = &trap.manager;
@@ -84,6 +96,20 @@ void CmykRowToRgb(const JSAMPLE* cmyk, JSAMPLE* out, int width, bool inverted, J
   }
 }
 
+// The data ended and the library had to make up the rest: a scan still
+// needed data, or a progressive file's scans never refined every
+// coefficient to full precision. A file that lacks only its end marker
+// behind complete data draws the premature-end warning too, but is whole.
+bool EndedBeforeThePictureWasComplete(const Decompressor& d) {
+  if (!d.trap.sawEndOfFile) return false;
+  if (d.trap.sawMarkerInScan) return true;
+  if (!d.info.progressive_mode || !d.info.coef_bits) return false;
+  for (int c = 0; c < d.info.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (d.info.coef_bits[c][k] != 0) return true;  // -1: never sent; above 0: not refined
+  return false;
+}
+
 // Runs inside the caller's recovery frame (a library error jumps past it).
 bool ReadHeader(Decompressor& d, std::FILE* file) {
   jpeg_create_decompress(&d.info);
@@ -114,14 +140,11 @@ bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSin
   d.info.scale_denom = static_cast<unsigned>(scaleDenominator);
   f.fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = f.fourComponents ? JCS_CMYK : sink.OutputSpace();
+  if (!ApplyDecodeLimits(d.info, d.trap.message, sizeof d.trap.message)) return false;
   jpeg_start_decompress(&d.info);
 
   f.width = static_cast<int>(d.info.output_width);
   f.height = static_cast<int>(d.info.output_height);
-  if (static_cast<long long>(f.width) * f.height > kMaxDecodedPixels) {
-    std::snprintf(d.trap.message, sizeof d.trap.message, "%d x %d pixels is too large a picture", f.width, f.height);
-    return false;
-  }
   if (!sink.Begin(f.width, f.height)) {
     d.outOfMemory = true;
     return false;
@@ -146,6 +169,7 @@ bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSin
     if (f.fourComponents) CmykRowToRgb(f.cmykRow[0], target, f.width, d.info.saw_Adobe_marker, sink.OutputSpace());
     sink.RowDone(row);
   }
+  d.cutShort = EndedBeforeThePictureWasComplete(d);
   jpeg_finish_decompress(&d.info);
   return true;
 }
@@ -191,7 +215,9 @@ class RgbBufferSink : public DecodeSink {
 
 namespace jpeg_internal {
 
-IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink) {
+IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink,
+                        bool* endedEarly) {
+  if (endedEarly) *endedEarly = false;
   IoResult opened = IoResult::Success();
   std::FILE* file = OpenRegularFileStream(path, &opened);
   if (!file) return opened;
@@ -201,7 +227,10 @@ IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator
     return IoResult::FromErrno(std::string("cannot seek in ") + path, errno);
   }
   Decompressor decompressor;
-  if (RunDecode(decompressor, file, scaleDenominator < 1 ? 1 : scaleDenominator, sink)) return IoResult::Success();
+  if (RunDecode(decompressor, file, scaleDenominator < 1 ? 1 : scaleDenominator, sink)) {
+    if (endedEarly) *endedEarly = decompressor.cutShort;
+    return IoResult::Success();
+  }
   sink.Abort();
   if (decompressor.outOfMemory) return IoResult::Failure(std::string("no memory for the picture of ") + path);
   return IoResult::Failure(std::string(path) + ": " + decompressor.trap.message);

@@ -26,6 +26,33 @@ BYTE* ReadRgb(const char* path, int& width, int& height, float scaleFactor = 1.0
               long startOffset = 0);
 void FreeRgb(BYTE* buffer);
 
+// What one decode may take. A picture of more than maxPixels output pixels
+// is refused from its header; the library's own working memory is bounded
+// by maxLibraryMemory, which a progressive or multi-scan file needs for all
+// its coefficients (2 bytes per sample: about 3 bytes per pixel for camera
+// files), so a few bytes claiming a huge picture are refused before they
+// take gigabytes. 2^29 pixels (2 GiB as a CDib32) and 1 GiB are far beyond
+// any camera.
+struct DecodeLimits {
+  long long maxPixels = 1LL << 29;
+  long maxLibraryMemory = 1L << 30;
+};
+DecodeLimits CurrentDecodeLimits();
+
+// Test seam: other limits while the scope lives (the fuzz targets lower
+// them so that every execution stays short and still meets the checks).
+class CDecodeLimitsScope {
+ public:
+  explicit CDecodeLimitsScope(const DecodeLimits& limits);
+  ~CDecodeLimitsScope();
+  CDecodeLimitsScope(const CDecodeLimitsScope&) = delete;
+  CDecodeLimitsScope& operator=(const CDecodeLimitsScope&) = delete;
+
+ private:
+  DecodeLimits m_limits;
+  const DecodeLimits* m_previous;
+};
+
 // Reads only the header. False when the file cannot be opened or has no
 // readable JPEG header.
 bool GetDimensions(const char* path, int& width, int& height);

@@ -48,6 +48,9 @@ int RotateFile(int direction, const char* source, const char* destination) {
   if (input.empty() || tjDecompressHeader3(transformer.get(), input.data(), input.size(), &width, &height,
                                            &subsampling, &colourspace) != 0)
     return kRotateReadError;
+  // The transform holds every coefficient of the picture; what a decode may
+  // not take, a rotation may not either.
+  if (static_cast<long long>(width) * height > CurrentDecodeLimits().maxPixels) return kRotateReadError;
 
   tjtransform transform{};
   transform.op = operation;

@@ -158,6 +158,24 @@ TEST_F(BatchCommand, MedianKeepsTypeNameAndExifAndMatchesTheCore) {
   EXPECT_FALSE(HasStagingLeftovers(Path("out")));
 }
 
+TEST_F(BatchCommand, APhotographCutShortIsReportedAsDamagedUnlessForced) {
+  const Bytes whole = ReadBytes(FixturePath(kCanon));
+  const std::string cut = Input("cut.jpg");
+  WriteBytes(cut, Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  ProgramRun run = Batch({"--method", "median", "-o", "out", cut});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find(cut + "\nは途中で切れています。"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Failed:\n  " + cut + ": damaged: its data ends before the picture is complete"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(Output("cut.jpg")));
+
+  run = Batch({"--method", "median", "--force", "-o", "out", cut});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(cut + "\nは途中で切れています。"), std::string::npos) << run.out;
+  ExpectSamePixels(Output("cut.jpg"), CoreResult(cut, Median));
+}
+
 TEST_F(BatchCommand, QualityAndMethodComeFromTheSettingsUnlessGiven) {
   const std::string canon = AddInput(kCanon);
   WriteSettings("[Save]\nm_nJpegQuality=40\n\n[Settings]\nm_nMethod=3\n");

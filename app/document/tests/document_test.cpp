@@ -300,6 +300,23 @@ TEST_F(DocumentTest, FailedOpensLeaveThePictureOnScreen) {
   EXPECT_EQ(host.savedTo, std::vector<CString>{good});
 }
 
+TEST_F(DocumentTest, APhotographCutShortOpensWithOneNoticeThatSaysSo) {
+  Create();
+  const CString whole = Photo("canon-s40.jpg");
+  const std::string bytes = ReadBytes(whole.str());
+  const std::string cut = folder.File("cut.jpg");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+  ASSERT_TRUE(doc->OnOpenDocument(whole));
+  EXPECT_TRUE(ui.Messages().empty());
+  ASSERT_TRUE(doc->OnOpenDocument(CString(cut)));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{CutShortNotice(CString(cut)).str()});
+  EXPECT_EQ(ui.Messages().front().rfind(cut + "\r\nは途中で切れています。", 0), 0u);
+  // What could be read is on screen, as the open file.
+  EXPECT_EQ(g_csFilePath, CString(cut));
+  EXPECT_EQ(g_pImage->GetWidth(), 480);
+}
+
 TEST_F(DocumentTest, PixelReplacementWithoutRegisteredModelRefusesToOpen) {
   profile.WriteProfileInt("Settings", "m_nMethod", kMethodReplace);
   Create();

@@ -115,6 +115,42 @@ TEST(DibProcessorLoad, UnreadableJpegsGiveAnEmptyPicture) {
   EXPECT_EQ(dib.GetWidth(), 0);
 }
 
+TEST(DibProcessorLoad, AJpegWhoseDataEndsBeforeThePictureIsCompleteIsToldApart) {
+  CTempFolder folder;
+  const std::vector<std::uint8_t> camera = ReadBytes(kFixtures + "/canon-s40.jpg");
+  const std::string progressivePath = folder.File("progressive.jpg");
+  Write(progressivePath, 64, 64, kProgressiveRgb, [](int x, int y, int k) { return (x * 9 + y * 5 + k * 70) & 0xFF; });
+  const std::vector<std::uint8_t> progressive = ReadBytes(progressivePath);
+  // Bytes between two segments draw another of the library's warnings.
+  std::vector<std::uint8_t> extraneous = camera;
+  const std::size_t behindFirstSegment = 4 + (std::size_t(camera[4]) << 8 | camera[5]);
+  extraneous.insert(extraneous.begin() + static_cast<long>(behindFirstSegment), {0x00, 0x00, 0x00});
+  auto start = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size));
+  };
+  // Entropy-coded data stuffs every FF, so the last FF DA starts the last scan.
+  std::size_t lastScan = progressive.size() - 2;
+  while (lastScan > 0 && !(progressive[lastScan] == 0xFF && progressive[lastScan + 1] == 0xDA)) --lastScan;
+  const struct { const char* name; std::vector<std::uint8_t> bytes; bool endedEarly; } rows[] = {
+      {"whole", camera, false},
+      {"cut in the middle", start(camera, camera.size() / 2), true},
+      {"progressive, cut in the middle", start(progressive, progressive.size() / 2), true},
+      {"progressive, without its last scan", start(progressive, lastScan), true},
+      {"only the end marker missing", start(camera, camera.size() - 2), false},
+      {"stray bytes between segments", extraneous, false},
+  };
+  CDibProcessor processor;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder.File("photo.jpg");
+    WriteBytes(path, row.bytes);
+    CDib32 dib;
+    EXPECT_TRUE(processor.Load(dib, path.c_str()));
+    EXPECT_GT(dib.PixelCount(), 0u);
+    EXPECT_EQ(processor.LastLoadEndedEarly(), row.endedEarly);
+  }
+}
+
 TEST(DibProcessorSave, TheNameDecidesTheFormat) {
   CTempFolder folder;
   const CDib32 picture = Pattern(20, 10);

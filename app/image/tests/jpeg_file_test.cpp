@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +160,39 @@ TEST(JpegFile, TruncatedDataStillGivesAWholePicture) {
     ASSERT_NE(d.rgb, nullptr);
     EXPECT_EQ(d.width, 480);
     EXPECT_EQ(d.height, 360);
+  }
+}
+
+// The peak memory of this process so far, in bytes.
+long long PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+TEST(JpegFile, AFewBytesClaimingAHugeProgressivePictureAreRefusedWithoutTakingMemory) {
+  // A progressive start allocates every coefficient of the picture; these
+  // headers asked for about 1.7 and 1.3 GB from 2 KB.
+  CTempFolder folder;
+  const std::string small = folder.File("small.jpg");
+  Write(small, 32, 32, kProgressiveRgb, [](int x, int y, int k) { return (x * 7 + y * 3 + k * 50) & 0xFF; }, 75);
+  const struct { const char* what; int width, height; } rows[] = {
+      {"more pixels than a decode may give", 24000, 24000},
+      {"fewer pixels, but more coefficients than the library may hold", 21000, 21000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = folder.File("claims.jpg");
+    WriteBytes(path, WithFrameSize(ReadBytes(small), row.width, row.height));
+    ASSERT_LT(fs::file_size(path), 4096u);
+    int width = 0, height = 0;
+    ASSERT_TRUE(JpegFile::GetDimensions(path.c_str(), width, height));
+    ASSERT_EQ(width, row.width);
+    const long long before = PeakMemory();
+    const Decoded d = Read(path);
+    EXPECT_EQ(d.rgb, nullptr);
+    EXPECT_EQ(d.width, 0);
+    EXPECT_LT(PeakMemory() - before, 256LL << 20);
   }
 }
 

@@ -24,12 +24,14 @@ struct Layout {
   J_COLOR_SPACE input;   // what the samples are
   J_COLOR_SPACE stored;  // what the file holds
   bool adobeMarker = true;
+  bool progressive = false;
 };
 inline const Layout kRgb{3, JCS_RGB, JCS_YCbCr};
 inline const Layout kGrey{1, JCS_GRAYSCALE, JCS_GRAYSCALE};
 inline const Layout kAdobeCmyk{4, JCS_CMYK, JCS_CMYK};
 inline const Layout kAdobeYcck{4, JCS_CMYK, JCS_YCCK};
 inline const Layout kPlainCmyk{4, JCS_CMYK, JCS_CMYK, false};
+inline const Layout kProgressiveRgb{3, JCS_RGB, JCS_YCbCr, true, true};
 
 inline void Write(const std::string& path, int width, int height, const Layout& layout, const SampleFunction& sample,
                   int quality = 100) {
@@ -48,6 +50,7 @@ inline void Write(const std::string& path, int width, int height, const Layout& 
   jpeg_set_colorspace(&info, layout.stored);
   info.write_Adobe_marker = layout.adobeMarker;
   jpeg_set_quality(&info, quality, TRUE);
+  if (layout.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * layout.components);
   for (int y = 0; y < height; ++y) {
