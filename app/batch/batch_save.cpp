@@ -1,11 +1,11 @@
 #include "batch/batch_save.h"
 
 #include "batch/batch_texts.h"
+#include "core/file_io.h"
 #include "core/paths.h"
 #include "exif/exif_save.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +21,14 @@ bool ReadsAsJpeg(const CString& name) {
 
 bool WritesAsJpeg(const CString& name) { return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp"); }
 
-// A folder of our own beside the destination (same file system, so the
-// final rename is atomic), removed with what is left in it.
+// A folder of our own (see CreateTemporaryFolder) beside the destination,
+// on the same file system so that the final rename is atomic, removed with
+// what is left in it.
 class CStagingFolder {
  public:
-  explicit CStagingFolder(const CString& destination) {
-    std::string pattern = JoinPath(FolderPart(destination), ".lumisan-batch-XXXXXX").str();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data())) m_path = buffer.data();
+  explicit CStagingFolder(const std::string& destination) {
+    std::string path;
+    if (CreateTemporaryFolder(FolderPart(CString(destination)).str(), "-batch", path)) m_path = path;
   }
   ~CStagingFolder() {
     if (m_path.IsEmpty()) return;
@@ -70,15 +69,19 @@ bool SaveKeepingType(CDibProcessor& processor, const CDib32& picture, int qualit
   if (destination.GetLength() >= 5 && WritesAsJpeg(destination) == jpeg)
     return SaveWithExif(processor, picture, quality, source, destination, failure);
 
-  CStagingFolder staging(destination);
+  // A destination that is a link keeps it: the target is what is replaced.
+  std::string target;
+  if (IoResult resolved = ResolveWriteTarget(destination.str(), target); !resolved)
+    return Fail(failure, resolved.reason());
+  CStagingFolder staging(target);
   if (!staging.IsMade())
-    return Fail(failure, Say(BatchText::CannotMakeStagingFolder, {destination.str(), std::strerror(errno)}));
+    return Fail(failure, Say(BatchText::CannotMakeStagingFolder, {target, std::strerror(errno)}));
   const CString staged = staging.File(jpeg ? "picture.jpg" : "picture.bmp");
   if (!SaveWithExif(processor, picture, quality, source, staged, failure)) return false;
   struct stat existing {};
-  if (::stat(destination, &existing) == 0) ::chmod(staged, existing.st_mode & 07777);
-  if (::rename(staged, destination) != 0)
-    return Fail(failure, Say(BatchText::CannotRename, {destination.str(), std::strerror(errno)}));
-  SyncFolder(FolderPart(destination));
+  if (::stat(target.c_str(), &existing) == 0) ::chmod(staged, existing.st_mode & 07777);
+  if (::rename(staged, target.c_str()) != 0)
+    return Fail(failure, Say(BatchText::CannotRename, {target, std::strerror(errno)}));
+  SyncFolder(FolderPart(CString(target)));
   return true;
 }

@@ -17,6 +17,6 @@ class CDibProcessor;
 // ".tmp") the picture is saved under a name of the right kind in a private
 // folder made beside destination, then renamed over it: destination is the
 // complete new file or what it was. A destination that exists keeps its
-// permission bits. False with the reason in *failure on any failure.
+// permission bits; one that is a link keeps it and its target is replaced. False with the reason in *failure on any failure.
 bool SaveKeepingType(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
                      const CString& destination, std::string* failure);

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <signal.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,19 +16,15 @@ namespace {
 
 FileFaultPlan* g_faults = nullptr;
 
-// NAME_MAX (255) less the 22 characters the temporary's name adds.
-constexpr std::size_t kMaxNameInTemporary = 255 - 22;
+constexpr char kTemporaryPrefix[] = ".lumisan-";
+constexpr int kRandomDigits = 16;
+constexpr int kMaxLinksFollowed = 40;
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // 16 hex digits from the system's random source: with O_EXCL the name need
@@ -35,6 +35,44 @@ std::string RandomSuffix() {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
+}
+
+std::string TemporaryName(const std::string& tail) {
+  return kTemporaryPrefix + std::to_string(::getpid()) + "-" + RandomSuffix() + tail;
+}
+
+// The process id in a name of ours, or 0 for any other name.
+pid_t ProcessOfTemporary(const char* name) {
+  const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return 0;
+  const char* p = name + prefix;
+  long long pid = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
+  if (digits == 0 || *p != '-' || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
+  ++p;
+  for (int i = 0; i < kRandomDigits; ++i, ++p)
+    if (!std::isxdigit(static_cast<unsigned char>(*p))) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Empties one of our staging folders (no deeper) and removes it.
+void RemoveTemporaryFolder(int parent, const char* name) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (DIR* dir = ::fdopendir(fd)) {
+    while (const dirent* entry = ::readdir(dir)) {
+      struct stat info {};
+      if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+        ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+  } else {
+    ::close(fd);
+  }
+  ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 mode_t CurrentUmask() {
@@ -91,6 +129,72 @@ std::FILE* OpenRegularFileStream(const std::string& path, IoResult* failure) {
     ::close(fd);
   }
   return stream;
+}
+
+IoResult ResolveWriteTarget(const std::string& path, std::string& target) {
+  std::string current = path;
+  for (int links = 0; links <= kMaxLinksFollowed; ++links) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      target = std::move(current);
+      return IoResult::Success();
+    }
+    std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+      return IoResult::FromErrno("cannot read the link " + current, length < 0 ? errno : EIO);
+    const std::string named(text.data(), static_cast<std::size_t>(length));
+    current = named[0] == '/' ? named : FolderOf(current) + "/" + named;
+  }
+  return IoResult::FromErrno("cannot follow " + path, ELOOP);
+}
+
+int CreateTemporaryFile(const std::string& folder, const std::string& tail, std::string& path) {
+  RemoveStaleTemporaries(folder);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string candidate = folder + "/" + TemporaryName(tail);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0) path = std::move(candidate);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool CreateTemporaryFolder(const std::string& folder, const std::string& tail, std::string& path) {
+  RemoveStaleTemporaries(folder);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string candidate = folder + "/" + TemporaryName(tail);
+    if (::mkdir(candidate.c_str(), 0700) == 0) {
+      path = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const uid_t user = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = ProcessOfTemporary(entry->d_name);
+    if (pid == 0 || !ProcessHasEnded(pid)) continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != user) continue;
+    if (S_ISDIR(info.st_mode))
+      RemoveTemporaryFolder(fd, entry->d_name);
+    else
+      ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
@@ -176,12 +280,12 @@ IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) 
   if (newFile) {
     if (::lstat(destination.c_str(), &existing) == 0) return Fail(IoResult::FromErrno(destination, EEXIST));
     if (errno != ENOENT) return Fail(IoResult::FromErrno("cannot inspect " + destination, errno));
-  } else if (::stat(destination.c_str(), &existing) == 0) {
+  } else if (::stat(m_destination.c_str(), &existing) == 0) {
     // The new file inherits an existing destination's permission bits.
-    if (!S_ISREG(existing.st_mode)) return Fail(IoResult::Failure(destination + " is not a regular file"));
+    if (!S_ISREG(existing.st_mode)) return Fail(IoResult::Failure(m_destination + " is not a regular file"));
     // The rename would replace a file we may not write; refuse it as
     // opening it for writing would.
-    if (::access(destination.c_str(), W_OK) != 0) return Fail(IoResult::FromErrno("cannot write " + destination, errno));
+    if (::access(m_destination.c_str(), W_OK) != 0) return Fail(IoResult::FromErrno("cannot write " + m_destination, errno));
     mode = existing.st_mode & 07777;
   }
   if (faults && faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));
@@ -189,22 +293,15 @@ IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) 
 }
 
 IoResult CAtomicFileWriter::CreateTemporary(mode_t mode) {
-  // "." + name + "." + 16 digits + ".tmp" must fit in one file name, or a
-  // legal long destination name could never be written.
-  const std::string prefix = FolderOf(m_destination) + "/." + BaseNameOf(m_destination).substr(0, kMaxNameInTemporary) + ".";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string candidate = prefix + RandomSuffix() + ".tmp";
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return Fail(IoResult::FromErrno("cannot create a file beside " + m_destination, errno));
-    m_fd = fd;
-    m_temporary = std::move(candidate);
-    // Created 0600 so nobody reads a half-written file; the final mode is
-    // set once, before the rename makes it visible under its name.
-    if (::fchmod(m_fd, mode) != 0) return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
-    return m_status;
-  }
-  return Fail(IoResult::Failure("no free temporary name beside " + m_destination));
+  std::string temporary;
+  const int fd = CreateTemporaryFile(FolderOf(m_destination), ".tmp", temporary);
+  if (fd < 0) return Fail(IoResult::FromErrno("cannot create a file beside " + m_destination, errno));
+  m_fd = fd;
+  m_temporary = std::move(temporary);
+  // Created 0600 so nobody reads a half-written file; the final mode is
+  // set once, before the rename makes it visible under its name.
+  if (::fchmod(m_fd, mode) != 0) return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
+  return m_status;
 }
 
 IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {

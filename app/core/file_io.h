@@ -57,10 +57,35 @@ IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes
 // Writes size bytes as the whole new content of path, all or nothing.
 IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 
+// The file a write to path lands in: path itself, or the end of its chain
+// of symbolic links (a relative link read from its own folder), which need
+// not exist yet. Saving a photograph over a link so replaces what it names
+// and keeps the link, as editors do; the program's own files are not
+// written through links. Fails on a loop or a chain of more than 40 links.
+IoResult ResolveWriteTarget(const std::string& path, std::string& target);
+
+// Our temporary files and folders are named ".lumisan-<pid>-<16 hex
+// digits>" followed by the caller's tail, so that a later save in the same
+// folder can tell them from anything else and remove those whose process
+// has ended (killed or crashed midway). Both creators do so first.
+//
+// Creates such a file in folder exclusively, following no link, mode 0600:
+// its descriptor, or -1 with errno set.
+int CreateTemporaryFile(const std::string& folder, const std::string& tail, std::string& path);
+// Creates such a folder, mode 0700; false with errno set.
+bool CreateTemporaryFolder(const std::string& folder, const std::string& tail, std::string& path);
+// Removes from folder the temporaries that processes now ended left there,
+// and the files directly in such folders. Deliberately narrow: only names
+// of exactly that form, owned by this user, whose process id runs no
+// process (one that another process has taken since is left alone).
+void RemoveStaleTemporaries(const std::string& folder);
+
 struct FileFaultPlan;
 
 // Writes a file all or nothing. Open() creates the temporary; Write() appends;
-// Commit() flushes, closes and renames it over the destination. Destroying a
+// Commit() flushes, closes and renames it over the destination; a link
+// there is replaced, not written through (callers that want the link's
+// target ask ResolveWriteTarget first). Destroying a
 // writer that was not committed (or whose commit failed) removes the
 // temporary. An existing destination must be writable by us and keeps its
 // permission bits; a new one gets 0666 & ~umask. After the first failure every later call fails with the same

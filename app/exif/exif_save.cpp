@@ -10,7 +10,6 @@
 #include "exif/jpeg_metadata.h"
 #include "image/dib_processor.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <memory>
@@ -21,22 +20,18 @@ namespace {
 constexpr const char* kApp1FileName = "_cpexif.tmp";
 constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
 
-// A file reserved under an unpredictable name in the destination's folder
-// for the codec to write into, removed again when the save is over. Its name
-// ends in the destination's last five characters, so the codec picks the
-// same format for it as for the destination.
+// A file of ours (see CreateTemporaryFile) reserved in folder for the codec
+// to write into, removed again when the save is over. Its name ends in the
+// destination's last five characters, so the codec picks the same format
+// for it as for the destination.
 class CStagedFile {
  public:
-  explicit CStagedFile(const CString& destination) {
-    CString name = FileNamePart(destination);
-    const CString tail = name.Right(5);
-    std::string pattern = JoinPath(FolderPart(destination), ".lumisan-save-XXXXXX-").str() + tail.str();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int fd = ::mkstemps(buffer.data(), tail.GetLength() + 1);
+  CStagedFile(const std::string& folder, const CString& destination) {
+    std::string path;
+    const int fd = CreateTemporaryFile(folder, "-" + FileNamePart(destination).Right(5).str(), path);
     if (fd < 0) return;
     ::close(fd);
-    m_path = buffer.data();
+    m_path = path;
   }
   ~CStagedFile() {
     if (!m_path.IsEmpty()) ::unlink(m_path.c_str());
@@ -81,7 +76,10 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
     return true;
   }
 
-  CStagedFile staged(destination);
+  // Staged beside what a link names, so that the landing is one rename.
+  std::string target;
+  if (IoResult resolved = ResolveWriteTarget(destination.str(), target); !resolved) return fail(resolved.reason(), true);
+  CStagedFile staged(FolderPart(CString(target)).str(), destination);
   if (!staged.IsReserved()) return fail("cannot create a file in the destination's folder", true);
   // The codec reports its own JPEG failures to the user, but not its bitmap ones.
   if (!processor.Save(picture, staged.Path(), quality))
@@ -105,7 +103,7 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
   }
   if (jpeg) jpeg_metadata::CarryMetadata(copier->m_pFileData, bytes);
 
-  IoResult landed = WriteWholeFile(destination.str(), bytes.data(), bytes.size());
+  IoResult landed = WriteWholeFile(target, bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason(), true);
   g_bProcessed = false;
   return true;

@@ -19,6 +19,8 @@ class CDibProcessor;
 // file in the destination's folder; the block is merged and the date stamped
 // in memory, and the result replaces the destination once, at the end: the
 // destination is either the complete new photograph or exactly what it was.
+// A destination that is a symbolic link stays one: the file it names is
+// what is replaced (created, for a dangling link), with its own mode.
 // A copy of the block is left as "_cpexif.tmp" in the private per-user
 // temporary folder (skipped when that folder cannot be had).
 //

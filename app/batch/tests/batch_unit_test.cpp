@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -331,6 +332,23 @@ TEST(SaveKeepingType, EveryInputKeepsItsTypeUnderItsOwnName) {
   EXPECT_EQ(fs::status(temp.File("out.jpeg")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   for (const auto& entry : fs::directory_iterator(temp.Path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".lumisan", 0), 0u) << entry.path();
+
+  // A name that is a link is written through to the link's target, also
+  // where the type is settled in a folder beside it.
+  fs::create_directory(temp.File("real"));
+  for (const char* name : {"linked.jpeg", "linked.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string target = temp.File(std::string("real/") + name);
+    std::ofstream(target) << "old";
+    fs::create_symlink(target, temp.File(name));
+    ASSERT_TRUE(SaveKeepingType(processor, picture, 90, "in.jpeg", CString(temp.File(name)), nullptr));
+    EXPECT_TRUE(fs::is_symlink(temp.File(name)));
+    const Bytes bytes = ReadBytes(target);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xD8);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(temp.Path()))
     EXPECT_NE(entry.path().filename().string().rfind(".lumisan", 0), 0u) << entry.path();
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -189,6 +191,75 @@ TEST(ReadWholeFile, ReadsUpToTheCapAndRefusesTheRest) {
   Put(path, "");
   EXPECT_TRUE(ReadWholeFile(path, bytes, 0));
   EXPECT_TRUE(bytes.empty());
+}
+
+TEST(ResolveWriteTarget, FollowsTheChainOfLinks) {
+  CTempFolder folder;
+  fs::create_directory(folder.File("real"));
+  fs::create_symlink("real/photo.jpg", folder.File("relative.jpg"));
+  fs::create_symlink(folder.File("real/photo.jpg"), folder.File("absolute.jpg"));
+  fs::create_symlink("relative.jpg", folder.File("chain.jpg"));
+  fs::create_symlink("other.jpg", folder.File("real/inner.jpg"));  // read from its own folder
+  fs::create_symlink("loop.jpg", folder.File("loop.jpg"));
+  const struct {
+    const char* path;
+    std::string target;  // empty: refused
+  } rows[] = {
+      {"plain.jpg", folder.File("plain.jpg")},
+      {"relative.jpg", folder.File("real/photo.jpg")},  // dangling: the file to create
+      {"absolute.jpg", folder.File("real/photo.jpg")},
+      {"chain.jpg", folder.File("real/photo.jpg")},
+      {"real/inner.jpg", folder.File("real/other.jpg")},
+      {"loop.jpg", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    std::string target;
+    const IoResult result = ResolveWriteTarget(folder.File(row.path), target);
+    EXPECT_EQ(result.ok(), !row.target.empty());
+    if (result) EXPECT_EQ(fs::path(target).lexically_normal(), fs::path(row.target).lexically_normal());
+  }
+}
+
+TEST(TemporaryFiles, ThoseOfEndedProcessesGoAtTheNextWriteThere) {
+  CTempFolder folder;
+  // A writer killed before its commit, in a process that has ended since.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CAtomicFileWriter writer;
+    if (writer.Open(folder.File("photo.jpg")) && writer.Write("half", 4)) ::_exit(0);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string ended = ".lumisan-" + std::to_string(child) + "-";
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) left.push_back(entry.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind(ended, 0), 0u) << left[0];
+  // A staging folder of the ended process, and names that must stay: our
+  // own and our parent's (alive), and names that are not our temporaries.
+  fs::create_directory(folder.File(ended + "0123456789abcdef-batch"));
+  Put(folder.File(ended + "0123456789abcdef-batch/picture.jpg"), "staged");
+  const std::vector<std::string> kept = {
+      ".lumisan-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp",
+      ".lumisan-" + std::to_string(::getppid()) + "-0123456789abcdef.tmp",
+      ended + "0123.tmp",
+      ".lumisan-notes",
+      "photo.jpg",
+  };
+  for (const std::string& name : kept) Put(folder.File(name), "keep");
+
+  ASSERT_TRUE(WriteWholeFile(folder.File("other.dat"), "x", 1));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("other.dat");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -470,6 +470,33 @@ TEST_F(DocumentTest, ABackupKeepsTheOriginalsModeAndTimes) {
   EXPECT_EQ(backup.st_mtim.tv_nsec, times[1].tv_nsec);
 }
 
+TEST_F(DocumentTest, OverwritingALinkedPhotographWritesThroughTheLink) {
+  Create();
+  fs::create_directory(folder.File("card"));
+  const CString real = Photo("nikon-e4600.jpg", "card/real.jpg");
+  const std::string original = ReadBytes(real.str());
+  ASSERT_EQ(::chmod(real, 0640), 0);
+  const std::string link = folder.File("a.jpg");
+  fs::create_symlink("card/real.jpg", link);
+  ASSERT_TRUE(doc->OnOpenDocument(CString(link)));
+  Command(ID_RUN);
+  Command(ID_FILE_SAVE);
+  EXPECT_TRUE(ui.Questions().empty());
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "card/real.jpg");
+  const std::string saved = ReadBytes(real.str());
+  EXPECT_EQ(saved.substr(0, 4), "\xFF\xD8\xFF\xE1");
+  EXPECT_FALSE(saved == original);
+  struct stat info {};
+  ASSERT_EQ(::stat(real, &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // The backup is a copy of the photograph, under the name that was opened.
+  EXPECT_TRUE(ReadBytes(folder.File("Original/a.jpg")) == original);
+  EXPECT_FALSE(fs::is_symlink(folder.File("Original/a.jpg")));
+  for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".lumisan-", 0), 0u) << entry.path();
+}
+
 TEST_F(DocumentTest, CommandRules) {
   Create();
   // No file: only what needs no picture.

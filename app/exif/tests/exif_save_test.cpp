@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -359,6 +360,43 @@ TEST_F(SaveWithExifTest, AFolderByTheFixedNameThatIsNotOursIsLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   // The block still travels, from memory.
   EXPECT_EQ(TrimNewline(Exiftool({"-s3", "-Model", m_dir.File("out.jpg")})), "iPhone 4S");
+}
+
+// A save killed midway leaves its temporaries beside the destination under
+// the name of its process; the next save there removes them.
+TEST_F(SaveWithExifTest, ASaveKilledMidwayLeavesNothingTheNextSaveKeeps) {
+  const std::string source = Copy("canon-s40.jpg", "photo.jpg");
+  m_picture.Resize(640, 480);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Killed while the encoder is halfway down the picture.
+    struct CKillMidway : CScriptedUserInterface {
+      void SetProgress(int percent) override {
+        if (percent >= 50) ::_exit(0);
+      }
+    } killer;
+    CUserInterfaceScope scope(&killer);
+    Save(source, source);
+    ::_exit(1);  // the save was not interrupted: the test cannot show anything
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Everything beside the photograph but the private temporary folder.
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+      if (entry.path() != source && entry.path() != m_temp) names.push_back(entry.path().filename());
+    return names;
+  };
+  const std::vector<std::string> left = leftovers();
+  ASSERT_FALSE(left.empty());
+  for (const std::string& name : left)
+    EXPECT_EQ(name.rfind(".lumisan-" + std::to_string(child) + "-", 0), 0u) << name;
+
+  ASSERT_TRUE(Save(source, source));
+  EXPECT_TRUE(leftovers().empty());
 }
 
 }  // namespace
