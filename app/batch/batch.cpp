@@ -7,6 +7,7 @@
 #include "batch/batch_ui.h"
 #include "batch/ini_profile.h"
 #include "core/user_interface.h"
+#include "defects/map_relocation.h"
 
 #include <unistd.h>
 
@@ -44,6 +45,16 @@ void PrintSummary(std::FILE* out, const std::vector<FileOutcome>& outcomes) {
       if (outcome.kind == list.kind) std::fprintf(out, "  %s: %s\n", outcome.path.c_str(), outcome.reason.c_str());
   }
   std::fflush(out);
+}
+
+void ReportRelocation(const MapRelocation& relocation) {
+  if (!relocation.moved.empty())
+    std::printf("%s\n", Say(BatchText::MapsMoved, {std::to_string(relocation.moved.size()), relocation.from.str(),
+                                                   relocation.to.str()})
+                            .c_str());
+  if (!relocation.left.empty())
+    std::printf("%s\n",
+                Say(BatchText::MapsLeft, {std::to_string(relocation.left.size()), relocation.from.str()}).c_str());
 }
 
 int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptions& options) {
@@ -98,6 +109,7 @@ int RunBatch(int argc, char** argv) {
   if (const IoResult loaded = profile.Load(SettingsFilePath()); !loaded)
     std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::SettingsUnreadable, {loaded.reason()}).c_str());
 
+  ReportRelocation(MoveMapsFromExecutableFolder());
   CBatchUserInterface ui(stdout, ::isatty(STDOUT_FILENO) != 0);
   CUserInterfaceScope installed(&ui);
   CBatchRunner runner(ui, profile);

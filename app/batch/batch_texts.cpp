@@ -69,7 +69,8 @@ constexpr TextRow kTexts[] = {
      "\n"
      "Settings are read from $XDG_CONFIG_HOME/Orvanta/Lumisan.conf\n"
      "(~/.config/Orvanta/Lumisan.conf when XDG_CONFIG_HOME is not set); defect maps\n"
-     "are kept in the program's folder ($LUMISAN_HOME when set).\n"
+     "are kept in $XDG_DATA_HOME/Lumisan (~/.local/share/Lumisan when XDG_DATA_HOME\n"
+     "is not set), or in $LUMISAN_HOME when that is set.\n"
      "\n"
      "Exit status: 0 when every file was processed (or the maps were registered),\n"
      "1 when a file was skipped or failed, 2 for a wrong command line or setting.\n",
@@ -108,8 +109,9 @@ constexpr TextRow kTexts[] = {
      "  -h, --help        この説明を表示して終了します\n"
      "\n"
      "設定は $XDG_CONFIG_HOME/Orvanta/Lumisan.conf（XDG_CONFIG_HOME がなければ\n"
-     "~/.config/Orvanta/Lumisan.conf）から読みます。欠落画素はプログラムのフォル\n"
-     "ダー（LUMISAN_HOME があればそのフォルダー）に登録します。\n"
+     "~/.config/Orvanta/Lumisan.conf）から読みます。欠落画素は\n"
+     "$XDG_DATA_HOME/Lumisan（XDG_DATA_HOME がなければ ~/.local/share/Lumisan）、\n"
+     "LUMISAN_HOME があればそのフォルダーに登録します。\n"
      "\n"
      "終了ステータス: すべてのファイルを処理した（または登録した）とき 0、\n"
      "スキップまたは失敗したファイルがあるとき 1、コマンドラインや設定が正しく\n"
@@ -196,13 +198,20 @@ constexpr TextRow kTexts[] = {
     {BatchText::RegisteredSettingsNotWritten,
      "the maps are registered, but the settings file {1} could not be written ({2})",
      "欠落画素は登録しましたが、設定ファイル {1} を書き込めませんでした（{2}）"},
+
+    {BatchText::MapsMoved, "Moved {1} defect map files from the program's folder {2} to {3}, where they are kept now.",
+     "プログラムのフォルダー {2} にあった欠落画素ファイル {1} 個を、これからの置き場所 {3} に移しました。"},
+    {BatchText::MapsLeft,
+     "{1} defect map files stayed in {2}: the new folder holds a file of the same name already, or they could not "
+     "be moved.",
+     "欠落画素ファイル {1} 個は、同じ名前のファイルが既にあるか移せなかったため、{2} に残しました。"},
 };
 
 constexpr bool RowsFollowTheEnum() {
   int index = 0;
   for (const TextRow& row : kTexts)
     if (static_cast<int>(row.id) != index++) return false;
-  return index == static_cast<int>(BatchText::RegisteredSettingsNotWritten) + 1;
+  return index == static_cast<int>(BatchText::Count);
 }
 static_assert(RowsFollowTheEnum(), "kTexts must list every BatchText once, in the enum's order");
 

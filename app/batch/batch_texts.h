@@ -85,6 +85,11 @@ enum class BatchText {
   NotRegistered,
   Registered,
   RegisteredSettingsNotWritten,
+  // maps kept beside the executable by earlier versions
+  MapsMoved,
+  MapsLeft,
+
+  Count  // not a text: the number of texts above
 };
 
 // The text in the current language with its markers replaced; a marker

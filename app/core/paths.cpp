@@ -5,8 +5,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -30,10 +33,24 @@ bool MakeFolders(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool IsWritableFolder(const CString& folder) {
-  struct stat info {};
-  return !folder.IsEmpty() && ::stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
-         ::access(folder, W_OK | X_OK) == 0;
+// $XDG_DATA_HOME, or its default under the home folder. The base directory
+// rules ignore a relative value.
+CString DataHome() {
+  const char* xdg = NonEmptyEnv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return WithoutTrailingSeparators(xdg);
+  CString home;
+  if (const char* fromEnv = NonEmptyEnv("HOME")) {
+    home = fromEnv;
+  } else {
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+      home = found->pw_dir;
+  }
+  if (home.IsEmpty()) return CString();
+  return JoinPath(JoinPath(WithoutTrailingSeparators(home), ".local"), "share");
 }
 
 // Checks an existing folder without following a symlink at its place: a real
@@ -82,21 +99,14 @@ CString ExecutableFolder() {
 
 CString ProgramFolder() {
   if (const char* home = NonEmptyEnv("LUMISAN_HOME")) return WithoutTrailingSeparators(home);
-  const CString executableFolder = ExecutableFolder();
-  if (IsWritableFolder(executableFolder)) return executableFolder;
-
-  CString dataHome;
-  if (const char* xdg = NonEmptyEnv("XDG_DATA_HOME")) {
-    dataHome = WithoutTrailingSeparators(xdg);
-  } else if (const char* home = NonEmptyEnv("HOME")) {
-    dataHome = JoinPath(JoinPath(WithoutTrailingSeparators(home), ".local"), "share");
-  } else {
-    return executableFolder;  // nowhere better; callers report what fails there
-  }
+  const CString dataHome = DataHome();
+  if (dataHome.IsEmpty()) return CString();
   const CString folder = JoinPath(dataHome, "Lumisan");
   MakeFolders(folder.str());
   return folder;
 }
+
+bool IsProgramFolderPerUser() { return NonEmptyEnv("LUMISAN_HOME") == nullptr; }
 
 CString JoinPath(const CString& folder, const CString& name) {
   if (folder.IsEmpty()) return name;

@@ -6,10 +6,16 @@
 #include <string>
 
 // The program's own folder (defect maps, temporary rotations): LUMISAN_HOME
-// when set; otherwise the executable's folder when it is writable; otherwise
-// $XDG_DATA_HOME/Lumisan (default ~/.local/share/Lumisan), created when
-// missing. No trailing separator.
+// when set; otherwise the per-user data folder $XDG_DATA_HOME/Lumisan
+// (~/.local/share/Lumisan when XDG_DATA_HOME is unset, empty or relative),
+// created when missing. Never the executable's folder, which a rebuild or a
+// package update may wipe. No trailing separator; empty only when the user
+// has no home folder at all.
 CString ProgramFolder();
+
+// True when ProgramFolder() is the per-user data folder, not one that
+// LUMISAN_HOME names.
+bool IsProgramFolderPerUser();
 
 // The folder holding the running executable, without a trailing separator;
 // empty when it cannot be found.

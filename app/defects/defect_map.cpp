@@ -63,8 +63,9 @@ bool IsSafeRegisteredName(const CString& name) {
 }
 
 CString MapFilePath(const CString& name, int orientation) {
-  if (!IsSafeRegisteredName(name)) return CString();
-  return JoinPath(ProgramFolder(), name + MapSuffix(orientation));
+  const CString folder = ProgramFolder();
+  if (folder.IsEmpty() || !IsSafeRegisteredName(name)) return CString();
+  return JoinPath(folder, name + MapSuffix(orientation));
 }
 
 bool SaveDefectMap(const DefectMap& map, const CString& name, int orientation, std::string* reason) {

@@ -60,7 +60,7 @@ const char* MapSuffix(int orientation);
 bool IsSafeRegisteredName(const CString& name);
 
 // The map file of (name, orientation) in the program's folder; empty for an
-// unsafe name.
+// unsafe name, or when there is no program folder.
 CString MapFilePath(const CString& name, int orientation);
 
 // Writes the map as the file of (name, orientation), all or nothing. False

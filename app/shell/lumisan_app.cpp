@@ -1,6 +1,7 @@
 #include "shell/lumisan_app.h"
 
 #include "core/app_state.h"
+#include "defects/map_relocation.h"
 #include "shell/about_dialog.h"
 #include "shell/main_frame.h"
 
@@ -8,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 
 #include <csignal>
@@ -94,11 +96,15 @@ bool CLumisanApp::InitInstance(const QStringList& arguments) {
   QApplication::setWindowIcon(ProgramIcon());
   InstallJapaneseQtTexts();
   m_recentFiles.Load();
+  // Before the view loads the selected map.
+  const CString relocated = MapRelocationNotice(MoveMapsFromExecutableFolder());
   m_frame = std::make_unique<CMainFrame>(&m_profile, &m_recentFiles);
   // A normal quit that does not close the window first (session end, quit
   // signal) still writes the settings back.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), [this] { m_frame->SaveState(); });
   if (arguments.size() > 1) m_frame->OpenDocumentFile(arguments.at(1));
   m_frame->show();
+  if (!relocated.IsEmpty())
+    QTimer::singleShot(0, m_frame.get(), [this, relocated] { m_frame->ShowMessage(relocated); });
   return true;
 }

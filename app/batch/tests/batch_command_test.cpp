@@ -45,7 +45,7 @@ class BatchCommand : public ::testing::Test {
 
   std::vector<std::string> Environment() const {
     // The private temporary folder lands in the test's folder too.
-    return {"XDG_CONFIG_HOME=" + Path("cfg"), "LUMISAN_HOME=" + Path("home"), "HOME=" + m_temp.Path(),
+    return {"XDG_CONFIG_HOME=" + Path("cfg"), "LUMISAN_HOME=" + m_lumisanHome, "HOME=" + m_temp.Path(),
             "XDG_RUNTIME_DIR=" + m_temp.Path(), "TMPDIR=" + m_temp.Path(), "LC_ALL=" + m_locale};
   }
   ProgramRun Program(std::vector<std::string> args, bool terminal = false) const {
@@ -100,6 +100,7 @@ class BatchCommand : public ::testing::Test {
 
   CTempFolder m_temp;
   std::string m_locale = "C.UTF-8";  // the batch's own texts in English
+  std::string m_lumisanHome = Path("home");  // empty: the per-user folder under HOME
   // The core's own saves in this process keep their temporary copy here too.
   CEnvScope m_runtimeDir{"XDG_RUNTIME_DIR", m_temp.Path()};
   CEnvScope m_tmpDir{"TMPDIR", m_temp.Path()};
@@ -376,6 +377,35 @@ TEST_F(BatchCommand, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(run.status, 0) << row.option << "\n" << run.err;
     EXPECT_EQ(run.out.rfind(row.start, 0), 0u) << run.out;
   }
+}
+
+TEST_F(BatchCommand, MapsBesideTheProgramMoveOnceIntoTheDataFolderBeforeTheyAreUsed) {
+  const std::string model = "Moved" + std::to_string(::getpid());
+  const std::string name = model + "-480x360";
+  ASSERT_EQ(Batch({"--register-defects", MakeDarkExposure("darknoise.jpg"), "--model", model}).status, 0);
+  // Where an earlier build kept them.
+  const fs::path beside = fs::path(LUMISAN_EXECUTABLE).parent_path();
+  for (const char* suffix : {".ccd", ".Rccd", ".Lccd"}) fs::rename(Path("home/" + name + suffix), beside / (name + suffix));
+
+  m_lumisanHome.clear();
+  const std::string canon = AddInput(kCanon);
+  // (--force: the model's name is not the camera's)
+  ProgramRun run = Batch({"--method", "replace", "--model", name, "--force", "-o", "out", canon});
+  const fs::path data = fs::path(m_temp.Path()) / ".local/share/Lumisan";
+  for (const char* suffix : {".ccd", ".Rccd", ".Lccd"}) {
+    EXPECT_TRUE(fs::exists(data / (name + suffix))) << suffix;
+    EXPECT_FALSE(fs::exists(beside / (name + suffix))) << suffix;
+    fs::remove(beside / (name + suffix));
+  }
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Moved 3 defect map files from the program's folder " + beside.string() + " to " +
+                         data.string() + ", where they are kept now.\n"),
+            std::string::npos)
+      << run.out;
+
+  run = Batch({"--method", "replace", "--model", name, "--force", "-o", "out", canon});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("defect map files"), std::string::npos) << "once: " << run.out;
 }
 
 }  // namespace

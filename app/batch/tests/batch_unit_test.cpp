@@ -74,7 +74,7 @@ TEST(BatchTexts, TheLocaleChoosesTheLanguageAsGettextWould) {
 
 TEST(BatchTexts, EveryTextIsTranslatedAndKeepsItsArguments) {
   const std::initializer_list<std::string_view> args = {"<1>", "<2>", "<3>", "<4>", "<5>"};
-  for (int id = 0; id <= static_cast<int>(BatchText::RegisteredSettingsNotWritten); ++id) {
+  for (int id = 0; id < static_cast<int>(BatchText::Count); ++id) {
     std::string said[2];
     std::string carried[2];
     for (const BatchLanguage language : {BatchLanguage::English, BatchLanguage::Japanese}) {

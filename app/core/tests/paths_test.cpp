@@ -34,25 +34,35 @@ TEST(Paths, JoinAndSplit) {
   EXPECT_FALSE(EndsWithNoCase("photo.jpgx", ".jpg"));
 }
 
-TEST(Paths, ProgramFolderFollowsTheEnvironment) {
+TEST(Paths, ProgramFolderIsThePerUserDataFolderUnlessLumisanHomeNamesOne) {
   {
     CEnvScope home("LUMISAN_HOME", "/some/where/");
     EXPECT_EQ(ProgramFolder(), "/some/where");
+    EXPECT_FALSE(IsProgramFolderPerUser());
   }
-  CTempFolder data;
-  CEnvScope home("LUMISAN_HOME", nullptr);
-  CEnvScope xdg("XDG_DATA_HOME", data.Path().c_str());
-  const CString executable = ExecutableFolder();
-  ASSERT_FALSE(executable.IsEmpty());
-  EXPECT_TRUE(fs::exists(fs::path(executable.str()) / "core_tests"));
-  if (::access(executable, W_OK) == 0) {
-    // An unpacked build keeps its data beside the program.
-    EXPECT_EQ(ProgramFolder(), executable);
-  } else {
-    // Installed read-only (or run by another user): per-user data, created.
-    EXPECT_EQ(ProgramFolder(), data.File("Lumisan"));
-    EXPECT_TRUE(fs::is_directory(data.File("Lumisan")));
+  CTempFolder temp;
+  const std::string data = temp.File("data");
+  const std::string home = temp.File("home");
+  const struct {
+    const char* xdgDataHome;
+    std::string expected;
+  } rows[] = {
+      {data.c_str(), data + "/Lumisan"},
+      {nullptr, home + "/.local/share/Lumisan"},
+      {"", home + "/.local/share/Lumisan"},
+      {"relative/data", home + "/.local/share/Lumisan"},  // ignored, as the base directory rules say
+  };
+  CEnvScope lumisanHome("LUMISAN_HOME", nullptr);
+  CEnvScope homeScope("HOME", home);
+  for (const auto& row : rows) {
+    CEnvScope xdg("XDG_DATA_HOME", row.xdgDataHome);
+    EXPECT_EQ(ProgramFolder(), row.expected) << (row.xdgDataHome ? row.xdgDataHome : "(unset)");
+    EXPECT_TRUE(fs::is_directory(row.expected)) << "made when missing";
+    EXPECT_TRUE(IsProgramFolderPerUser());
   }
+  // Never the executable's folder, writable or not.
+  EXPECT_NE(ProgramFolder(), ExecutableFolder());
+  EXPECT_TRUE(fs::exists(fs::path(ExecutableFolder().str()) / "core_tests"));
 }
 
 TEST(Paths, PrivateTempFolderPrefersAPrivateRuntimeFolder) {
