@@ -127,18 +127,19 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
        .handler = &F::OnFileNew},
       {.id = ID_FILE_OPEN, .menuText = "開く(&O)...", .keys = {K(Qt::CTRL | Qt::Key_O)},
        .buttonText = "開く", .image = QStyle::SP_DialogOpenButton, .handler = &F::OnFileOpen},
-      {.id = ID_RELOAD, .menuText = "リロード(&L)", .keys = {}, .server = Server::View},
+      // Ctrl+Shift+S, F5 and Ctrl+Q: the desktop's keys, beside the program's own.
+      {.id = ID_RELOAD, .menuText = "リロード(&L)", .keys = {K(Qt::Key_F5)}, .server = Server::View},
       {.id = ID_FILE_SAVE, .menuText = "上書き保存(&S)", .keys = {K(Qt::CTRL | Qt::Key_S)},
        .buttonText = "保存", .image = QStyle::SP_DialogSaveButton, .server = Server::Document},
-      {.id = ID_FILE_SAVE_AS, .menuText = "名前を付けて保存(&A)...", .keys = {},
-       .server = Server::Document},
+      {.id = ID_FILE_SAVE_AS, .menuText = "名前を付けて保存(&A)...",
+       .keys = {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, .server = Server::Document},
       {.id = ID_FILE_PRINT, .menuText = "印刷(&P)...", .keys = {K(Qt::CTRL | Qt::Key_P)},
        .handler = &F::OnFilePrint},
       {.id = ID_FILE_PRINT_PREVIEW, .menuText = "印刷プレビュー(&V)", .keys = {},
        .handler = &F::OnFilePrintPreview},
       {.id = ID_FILE_PRINT_SETUP, .menuText = "プリンタの設定(&R)...", .keys = {},
        .handler = &F::OnFilePrintSetup},
-      {.id = ID_APP_EXIT, .menuText = "アプリケーションの終了(&X)", .keys = {},
+      {.id = ID_APP_EXIT, .menuText = "アプリケーションの終了(&X)", .keys = {K(Qt::CTRL | Qt::Key_Q)},
        .handler = &F::OnAppExit, .worksAlongside = true},
       {.id = ID_EDIT_UNDO, .menuText = "元に戻す(&U)",
        .keys = {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)}, .buttonText = "戻す",
@@ -405,6 +406,23 @@ bool CMainFrame::BarShown(UINT id) const {
 
 void CMainFrame::ToggleBar(UINT id) {
   if (QWidget* bar = Bar(id)) bar->setVisible(!bar->isVisible());
+  WrapMethodBar();
+}
+
+void CMainFrame::WrapMethodBar() {
+  auto* toolBar = static_cast<QToolBar*>(Bar(AFX_IDW_TOOLBAR));
+  auto* methodBar = static_cast<QToolBar*>(Bar(IDW_METHOD_BAR));
+  // Only where it sits by default: behind the toolbar in the same area.
+  const Qt::ToolBarArea area = toolBarArea(methodBar);
+  if (area != toolBarArea(toolBar) || (area != Qt::TopToolBarArea && area != Qt::BottomToolBarArea))
+    return;
+  const int needed = toolBar->sizeHint().width() + methodBar->sizeHint().width();
+  const bool wrapped = toolBarBreak(methodBar);
+  const bool wrap = toolBar->isVisible() && needed > width();
+  if (wrap && !wrapped)
+    insertToolBarBreak(methodBar);
+  else if (!wrap && wrapped)
+    removeToolBarBreak(methodBar);
 }
 
 // ---------------------------------------------------------------------------
@@ -629,6 +647,11 @@ void CMainFrame::showEvent(QShowEvent* event) {
 void CMainFrame::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
   if (!event->spontaneous()) SaveWindowPlacement();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  WrapMethodBar();
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* event) {

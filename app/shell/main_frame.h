@@ -115,6 +115,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct FrameCommand;
@@ -135,6 +136,10 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QWidget* Bar(UINT id) const;
   bool BarShown(UINT id) const;
   void ToggleBar(UINT id);
+  // The method bar starts a second row when the window is too narrow to
+  // show it beside the toolbar, as docked bars wrap, rather than hiding the
+  // method box behind the toolbar's extension button.
+  void WrapMethodBar();
 
   // The frame's own command handlers and check rules.
   void OnFileNew();

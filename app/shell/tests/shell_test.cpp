@@ -33,6 +33,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,56 @@ TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
   Trigger(frame, ID_RUN);
   QTest::keyClick(target, Qt::Key_Backspace, Qt::AltModifier);
   EXPECT_FALSE(g_bModified);
+}
+
+// The desktop's keys beside the described ones: F5 reloads, Ctrl+Shift+S
+// saves under a new name, Ctrl+Q quits through the save question.
+TEST_F(ShellTest, DesktopKeysReachTheirCommands) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  frame->activateWindow();
+  QTest::qWait(10);
+  QWidget* target = frame->ViewWidget();
+  Trigger(frame, ID_RUN);
+  QTest::keyClick(target, Qt::Key_F5);
+  EXPECT_FALSE(g_bModified);
+
+  Trigger(frame, ID_RUN);
+  int asked = 0;
+  frame->SetYesNoCancelHandler([&](const QString&) {
+    ++asked;
+    return YesNoCancel::Cancel;
+  });
+  QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(frame->isVisible());
+
+  QString dialogTitle;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      dialogTitle = dialog->windowTitle();
+      dialog->close();
+    }
+  });
+  QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(dialogTitle, QString::fromUtf8("ファイルの保存"));
+}
+
+// In a narrow window the method bar takes a row of its own, so the method
+// box stays in sight; a wide one puts it back beside the toolbar.
+TEST_F(ShellTest, MethodBarWrapsInANarrowWindow) {
+  CMainFrame* frame = Start();
+  auto* toolBar = frame->findChild<QToolBar*>("toolbar128");
+  QWidget* methodBar = frame->MethodBox()->parentWidget();
+  for (int width : {1000, 400, 1000}) {
+    SCOPED_TRACE(width);
+    frame->resize(width, 500);
+    QTest::qWait(20);
+    const bool narrow = toolBar->sizeHint().width() + methodBar->sizeHint().width() > width;
+    EXPECT_EQ(methodBar->y() > toolBar->y(), narrow);
+    EXPECT_TRUE(frame->MethodBox()->isVisible());
+    const QRect box(frame->MethodBox()->mapTo(frame, QPoint(0, 0)), frame->MethodBox()->size());
+    EXPECT_TRUE(frame->rect().contains(box)) << box.x() << " " << box.right();
+  }
 }
 
 TEST_F(ShellTest, ToolbarButtonsWithoutHandlerAreDisabled) {
