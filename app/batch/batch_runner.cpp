@@ -91,7 +91,7 @@ std::string CBatchRunner::Configure(const BatchOptions& options) {
     const ImageFileInfo info = ReadImageFileInfo(options.darkFrame);
     if (info.width == 0 || info.height == 0)
       return Say(BatchText::DarkFrameUnreadable, {options.darkFrame.str()});
-    if (!TheExifInfo().IsExifFile(options.darkFrame))
+    if (!TheExifInfo().HasExifSegment(options.darkFrame))
       return OneLine(kNotExifMessage) + " (" + options.darkFrame.str() + ")";
     RegisterDarkFrame(settings, options.darkFrame, info.model, info.width, info.height);
   }
@@ -115,7 +115,12 @@ std::string CBatchRunner::CheckMethodCanRun() const {
       return {};
     }
     case kMethodDarkFrame:
-      if (settings.m_csDarkFrameModel.IsEmpty()) return Say(BatchText::NoDarkFrame);
+      // The window's subtraction refuses a dark frame without a model (its
+      // camera checks compare with it); say so rather than "none given".
+      if (settings.m_csDarkFrameModel.IsEmpty())
+        return settings.m_csDarkFrameFileName.IsEmpty()
+                   ? Say(BatchText::NoDarkFrame)
+                   : Say(BatchText::DarkFrameWithoutModel, {settings.m_csDarkFrameFileName.str()});
       if (!IsRegularFile(settings.m_csDarkFrameFileName))
         return Say(BatchText::RegisteredDarkFrameMissing, {settings.m_csDarkFrameFileName.str()});
       return {};

@@ -152,6 +152,11 @@ constexpr TextRow kTexts[] = {
     {BatchText::RegisteredHint, " (registered:{1})", "（登録済み:{1}）"},
     {BatchText::NoDarkFrame, "no dark frame is registered: give --dark FILE",
      "ダークフレームが登録されていません: --dark FILE で指定してください"},
+    {BatchText::DarkFrameWithoutModel,
+     "the dark frame {1} names no camera model in its EXIF block, which dark-frame subtraction needs: give a "
+     "dark frame taken with the camera",
+     "ダークフレーム {1} の EXIF ブロックにカメラの機種名がありません。ダークフレーム減算には機種名が必要です: "
+     "カメラで撮影したダークフレームを指定してください"},
     {BatchText::RegisteredDarkFrameMissing, "the registered dark frame {1} does not exist: give --dark FILE",
      "登録されているダークフレーム {1} がありません: --dark FILE で指定してください"},
     {BatchText::UnknownSelectedMethod, "the selected method {1} is unknown: give --method",

@@ -53,6 +53,7 @@ enum class BatchText {
   NoneRegisteredHint,
   RegisteredHint,
   NoDarkFrame,
+  DarkFrameWithoutModel,
   RegisteredDarkFrameMissing,
   UnknownSelectedMethod,
   CannotMakeOutputFolder,

@@ -7,7 +7,7 @@
 
 bool CheckCameraModel(const CString& expected) {
   CExifInfo& exif = TheExifInfo();
-  exif.ReadExif(g_csFilePath);
+  exif.ReadExifFromSegments(g_csFilePath);
   if (expected.Find(exif.m_csModel) >= 0) return true;
   return UserInterface().AskYesNo(expected + "で撮影した画像ではないようです。" + "\r\n正しい機種を選択してください。" +
                                   "\r\n\r\n続けますか？\r\n");

@@ -6,7 +6,10 @@
 #include <platform/cstring.h>
 
 // True when expected contains the EXIF model name of the file (an empty or
-// missing model is contained in every text) or the user answers Yes.
+// missing model is contained in every text) or the user answers Yes. The
+// block is looked for wherever it stands before the scan, so that a foreign
+// camera's photograph whose block sits behind an ICC or XMP segment is not
+// taken for one without a model.
 bool CheckCameraModel(const CString& expected);
 
 // False without a question when expected is empty. True when expected

@@ -164,7 +164,7 @@ bool RegisterRotatedMap(DefectContext& context, const CString& path, const CStri
 void RegisterDetectedMaps(DefectContext& context, const CString& path, const CString& name) {
   DefectMap& map = context.map;
   CUserInterface& ui = UserInterface();
-  TheExifInfo().ReadExif(path);
+  TheExifInfo().ReadExifFromSegments(path);
   int width = 0;
   int height = 0;
   if (!JpegFile::GetDimensions(path, width, height)) width = height = 0;

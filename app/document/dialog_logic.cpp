@@ -34,7 +34,7 @@ bool IsUsableBackupFolderName(const CString& name) {
 ImageFileInfo ReadImageFileInfo(const CString& path) {
   ImageFileInfo info;
   CExifInfo& exif = TheExifInfo();
-  exif.ReadExif(path);
+  exif.ReadExifFromSegments(path);
   info.maker = exif.m_csMake;
   info.model = exif.m_csModel;
   info.exposureTime = exif.m_fExposureTime;

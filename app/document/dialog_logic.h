@@ -26,7 +26,8 @@ constexpr const char* kBackupFolderNotice =
 bool IsUsableBackupFolderName(const CString& name);
 
 // What the dialogs show about a photograph: maker and model from its EXIF
-// block (read into the process-wide record), size from its JPEG header.
+// block wherever it stands before the scan (read into the process-wide
+// record), size from its JPEG header.
 struct ImageFileInfo {
   CString maker;
   CString model;

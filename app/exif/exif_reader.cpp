@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,50 @@ int ReadFileStart(const char* path, unsigned char* buffer, int capacity) {
 
 uint16_t BigEndian16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
+struct StreamCloser {
+  std::FILE* file;
+  ~StreamCloser() {
+    if (file) std::fclose(file);
+  }
+};
+
+// Far beyond the segments any camera or editor puts before the scan.
+constexpr long kMaxSegmentWalk = 16L << 20;
+
+// The EXIF APP1 segment of a JPEG file (FF E1, its length field, "Exif\0\0"
+// and the TIFF structure), wherever it stands before the first scan; empty
+// when there is none or the segments are broken. Only the segment headers
+// and that segment are read. Keep in step with FindApp1 of exif_writer.cpp,
+// which takes the same segment into a saved copy.
+std::vector<unsigned char> FindExifSegment(const char* path) {
+  std::FILE* file = path ? OpenRegularFileStream(path) : nullptr;
+  if (!file) return {};
+  StreamCloser closer{file};
+  unsigned char header[2];
+  if (std::fread(header, 1, 2, file) != 2 || header[0] != 0xFF || header[1] != 0xD8) return {};
+  while (std::ftell(file) < kMaxSegmentWalk) {
+    if (std::fgetc(file) != 0xFF) return {};
+    int code = std::fgetc(file);
+    while (code == 0xFF) code = std::fgetc(file);  // fill bytes before a marker
+    if (code == EOF || code == 0xDA || code == 0xD9) return {};  // the scan, or the end
+    if (std::fread(header, 1, 2, file) != 2) return {};
+    const std::size_t length = BigEndian16(header);
+    if (length < 2) return {};
+    if (code == 0xE1 && length >= 8) {
+      std::vector<unsigned char> segment(length + 2);
+      segment[0] = 0xFF;
+      segment[1] = 0xE1;
+      segment[2] = header[0];
+      segment[3] = header[1];
+      if (std::fread(segment.data() + 4, 1, length - 2, file) != length - 2) return {};
+      if (std::memcmp(segment.data() + 4, "Exif", 5) == 0) return segment;
+    } else if (std::fseek(file, static_cast<long>(length) - 2, SEEK_CUR) != 0) {
+      return {};
+    }
+  }
+  return {};
+}
+
 bool IsExifIdentifier(const unsigned char* p) { return std::memcmp(p, "Exif", 5) == 0; }
 
 bool IsAsciiAlnum(unsigned char c) {
@@ -78,6 +124,10 @@ CString LowerExtension(const char* path) {
   CString extension = dot < 0 ? text : text.Mid(dot + 1);
   extension.MakeLower();
   return extension;
+}
+
+bool IsJpegExtension(const CString& extension) {
+  return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jif";
 }
 
 }  // namespace
@@ -125,6 +175,22 @@ bool CExifInfo::IsExifFile(const char* path) const {
   return false;
 }
 
+bool CExifInfo::HasExifSegment(const char* path) const {
+  return IsExifFile(path) || !FindExifSegment(path).empty();
+}
+
+bool CExifInfo::ReadExifFromSegments(const char* path) {
+  if (ReadExif(path)) return true;
+  if (!IsJpegExtension(LowerExtension(path ? path : ""))) return false;
+  std::vector<unsigned char> moved = FindExifSegment(path);
+  if (moved.empty()) return false;
+  moved.insert(moved.begin(), {0xFF, 0xD8});
+  const int32_t fileSize = m_nFileSize;
+  const bool read = ReadExifFromBytes(path, moved.data(), moved.size());
+  m_nFileSize = fileSize;
+  return read;
+}
+
 bool CExifInfo::ReadExif(const char* path) {
   Reset();
   int64_t size = FileSize(path);
@@ -157,7 +223,7 @@ bool CExifInfo::ReadHead(const char* path) {
   if (extension == "tif" || extension == "tiff") {
     m_nTiffBase = 0;
     if (!ReadTiffHeader(&ifd0Pos, /*require42=*/true)) return false;
-  } else if (extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jif") {
+  } else if (IsJpegExtension(extension)) {
     if (!FindTiffHeaderInJpeg()) return false;
     if (!ReadTiffHeader(&ifd0Pos, /*require42=*/false)) return false;
   } else {

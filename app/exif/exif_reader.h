@@ -37,6 +37,20 @@ class CExifInfo {
   // their count, whichever comes first.
   bool ReadExif(const char* path);
 
+  // IsExifFile, or else an EXIF APP1 segment found by walking the file's
+  // segments up to the first scan, wherever it stands: behind an ICC, XMP or
+  // APP13 segment or a long APP0. Leaves the record as it was.
+  bool HasExifSegment(const char* path) const;
+
+  // ReadExif, and when that finds no block in its window in a file with a
+  // JPEG name, the EXIF APP1 segment found by the same walk, read as if it
+  // stood first in the file: m_head then holds FF D8 and the segment, and
+  // the record's offsets count in that arrangement (the one a saved copy
+  // has), not in the file. For the callers that need the camera's model or
+  // exposure wherever the block stands; a photograph without any block
+  // gives the record as reset. False as ReadExif.
+  bool ReadExifFromSegments(const char* path);
+
   // ReadExif on bytes already in memory: data (size bytes) stands for the
   // whole content of a file named path, whose name decides as above.
   bool ReadExifFromBytes(const char* path, const unsigned char* data, size_t size);

@@ -43,7 +43,7 @@ QString BrowseForExifFile(QWidget* parent) {
   }
   if (path.isEmpty()) return {};
   UserInterface().BeginWaitCursor();
-  const bool exif = TheExifInfo().IsExifFile(path.toUtf8().constData());
+  const bool exif = TheExifInfo().HasExifSegment(path.toUtf8().constData());
   UserInterface().EndWaitCursor();
   if (!exif) {
     UserInterface().ShowMessage(kNotExifMessage);

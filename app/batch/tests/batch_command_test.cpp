@@ -9,6 +9,7 @@
 #include "defects/defect_map.h"
 #include "defects/pixel_replacement.h"
 #include "exif/exif_save.h"
+#include "exif/testing/segments_before_exif.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 
@@ -251,6 +252,22 @@ TEST_F(BatchCommand, DarkFrameIsSubtractedAndSizeCheckSkips) {
   EXPECT_FALSE(fs::exists(Output(kNoModel)));
 }
 
+TEST_F(BatchCommand, AnExifBlockBehindAnotherSegmentIsFoundForRegistrationAndDarkFrames) {
+  // Behind an ICC profile the dark-noise file named "no camera model", and
+  // the dark frame was refused as no EXIF file.
+  const std::string exposure = MakeDarkExposure("exposure.jpg");
+  const std::string moved = Path("moved.jpg");
+  WriteBytes(moved, exif_testing::WithSegmentFirst(ReadBytes(exposure), exif_testing::SegmentsBeforeExif()[0]));
+  ProgramRun run = Batch({"--register-defects", moved, "--level", "20"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Registered S40-480x360 and selected it"), std::string::npos) << run.out;
+
+  const std::string canon = AddInput(kCanon);
+  run = Batch({"--dark", moved, "-o", "out", canon});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(Output(kCanon)));
+}
+
 TEST_F(BatchCommand, BrokenFileInTheMiddleFailsAloneAndTheRestIsProcessed) {
   AddInput(kCanon, "a.jpg");
   WriteBytes(Input("b.jpg"), Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2, 3});
@@ -306,7 +323,7 @@ TEST_F(BatchCommand, CommandLinesThatCannotStartTouchNothing) {
   const Bytes original = ReadBytes(canon);
   const struct {
     std::vector<std::string> args;
-    const char* error;
+    std::string error;
   } rows[] = {
       {{"--method", "median", "-o", "in", canon}, "is one of the inputs"},
       {{"--method", "median", canon}, "give an output folder with -o DIR, or --in-place"},
@@ -316,6 +333,8 @@ TEST_F(BatchCommand, CommandLinesThatCannotStartTouchNothing) {
       {{"--method", "replace", "--model", "X-1x1", "-o", "out", canon}, "no defect map is registered as 'X-1x1'"},
       {{"--method", "dark", "-o", "out", canon}, "no dark frame is registered"},
       {{"--dark", canon + ".missing", "-o", "out", canon}, "does not exist"},
+      {{"--dark", FixturePath(kNoModel), "-o", "out", canon},
+       "the dark frame " + FixturePath(kNoModel) + " names no camera model in its EXIF block"},
       {{"--method", "median", "-o", "out", "cfg"}, "no JPEG or bitmap files found"},
   };
   for (const auto& row : rows) {

@@ -1,6 +1,10 @@
 #include "defects/camera_checks.h"
 
 #include "defect_test_support.h"
+#include "exif/testing/segments_before_exif.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +43,26 @@ TEST(CheckCameraModel, SubstringRule) {
     EXPECT_EQ(CheckCameraModel(row.expected), row.result);
     EXPECT_EQ(bench.ui.Questions(),
               row.asked ? std::vector<std::string>{ModelQuestion(row.expected)} : std::vector<std::string>{});
+  }
+}
+
+TEST(CheckCameraModel, AnotherCamerasBlockIsFoundWhereverItStands) {
+  // The model used to read as empty behind these segments, and the empty
+  // model passed, so the S40's map was applied to the E4600's photograph.
+  std::ifstream in(FixturePath("nikon-e4600.jpg"), std::ios::binary);
+  const std::vector<std::uint8_t> camera{std::istreambuf_iterator<char>(in), {}};
+  for (const auto& segment : exif_testing::SegmentsBeforeExif()) {
+    SCOPED_TRACE(segment.what);
+    DefectTestBench bench;
+    const std::string path = bench.files.File("moved.jpg");
+    const std::vector<std::uint8_t> moved = exif_testing::WithSegmentFirst(camera, segment);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(moved.data()),
+                                                static_cast<std::streamsize>(moved.size()));
+    g_csFilePath = path;
+    bench.ui.Answer(false);
+    EXPECT_FALSE(CheckCameraModel("S40-2272x1704"));
+    EXPECT_EQ(bench.ui.Questions(), std::vector<std::string>{ModelQuestion("S40-2272x1704")});
+    EXPECT_TRUE(CheckCameraModel("E4600-400x300"));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "exif/exif_reader.h"
 
 #include "exif_test_support.h"
+#include "exif/testing/segments_before_exif.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,33 @@ TEST(ExifReader, HostileBlocksAreReadWithoutFault) {
     EXPECT_LE(r->m_csMake.GetLength(), 1023);
     EXPECT_LE(r->m_csModel.GetLength(), 1023);
   }
+}
+
+TEST(ExifReader, TheSegmentWalkFindsABlockThatDoesNotStandFirst) {
+  CTempFolder folder;
+  const Bytes camera = ReadBytes(FixturePath("nikon-e4600.jpg"));
+  const std::string path = folder.File("moved.jpg");
+  Reader reference;
+  ASSERT_TRUE(reference->ReadExif(FixturePath("nikon-e4600.jpg").c_str()));
+  ASSERT_EQ(reference->m_csModel, "E4600");
+  for (const auto& segment : exif_testing::SegmentsBeforeExif()) {
+    SCOPED_TRACE(segment.what);
+    WriteBytes(path, exif_testing::WithSegmentFirst(camera, segment));
+    Reader r;
+    EXPECT_FALSE(r->ReadExif(path.c_str())) << "ReadExif keeps its 200-byte window";
+    EXPECT_TRUE(r->HasExifSegment(path.c_str()));
+    ASSERT_TRUE(r->ReadExifFromSegments(path.c_str()));
+    EXPECT_EQ(r->m_csMake, reference->m_csMake);
+    EXPECT_EQ(r->m_csModel, "E4600");
+    EXPECT_EQ(r->m_fExposureTime, reference->m_fExposureTime);
+    EXPECT_EQ(r->m_nFileSize, static_cast<int32_t>(camera.size() + segment.payload.size() + 4));
+  }
+  // Without any block the walk finds nothing and the record stays as reset.
+  WriteBytes(path, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xD9});
+  Reader none;
+  EXPECT_FALSE(none->HasExifSegment(path.c_str()));
+  EXPECT_FALSE(none->ReadExifFromSegments(path.c_str()));
+  EXPECT_TRUE(none->m_csModel.IsEmpty());
 }
 
 TEST(ExifReader, TheApplicationRecordIsOneObject) {
