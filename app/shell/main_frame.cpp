@@ -458,12 +458,21 @@ bool CMainFrame::RunWork(const std::function<void()>& work) {
     QApplication::beep();
     return false;
   }
-  ++m_workDepth;
-  UpdateActions();
+  // Work that throws (out of memory) must not leave every later command
+  // refused as running alongside it.
+  struct WorkDepth {
+    CMainFrame& frame;
+    explicit WorkDepth(CMainFrame& f) : frame(f) {
+      ++frame.m_workDepth;
+      frame.UpdateActions();
+    }
+    ~WorkDepth() {
+      --frame.m_workDepth;
+      frame.UpdateActions();
+      frame.m_viewWidget->viewport()->update();
+    }
+  } depth(*this);
   work();
-  --m_workDepth;
-  UpdateActions();
-  m_viewWidget->viewport()->update();
   return true;
 }
 

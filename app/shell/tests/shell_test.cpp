@@ -502,6 +502,14 @@ TEST_F(ShellTest, WorkUnderWayRefusesWhatWouldReplaceThePicture) {
   EXPECT_TRUE(g_bModified);
 }
 
+TEST_F(ShellTest, WorkThatThrowsLeavesTheFrameReady) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  EXPECT_THROW(frame->RunWork([] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_FALSE(frame->IsWorking());
+  EXPECT_TRUE(Enabled(frame, ID_RUN));
+  EXPECT_TRUE(frame->RunWork([] {}));
+}
+
 TEST_F(ShellTest, PrintsWhatTheViewDraws) {
   CMainFrame* frame = Start({QString::fromStdString(photo)});
   QPrinter printer;
