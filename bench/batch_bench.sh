@@ -1,100 +1,126 @@
 #!/usr/bin/env bash
-# Whole-batch timing of `lumisan --batch --method median` on 20 photographs of
-# 12 megapixels (4000 x 3000, made here from the camera fixture with noise
-# added, EXIF block kept), beside
-#   (a) the same work done by the core in one process (bench_batch_core):
-#       goal: the command line takes at most 1.05 x as long;
-#   (b) ImageMagick's `convert IN -median 3 -quality 85 OUT`, once per file:
-#       goal: the command line is at least 8 x faster.
-# Not part of CI. Installs imagemagick itself when missing (never through
-# scripts/install-deps).
+# Whole-process benchmarks of `lumisan --batch`, each against a reference
+# doing the same work, timed in interleaved pairs by process_pairs (median of
+# the per-pair ratios; see bench/process_pairs.cpp):
+#   - one 24-megapixel photograph (6000 x 4000, 4:2:0), median filter, q85:
+#     one thread against TurboJPEG + OpenCV glued on huge pages (<= 1.0) and
+#     against a bare TurboJPEG decode + encode (<= 1.15); all cores against
+#     the glued tools (<= 0.75); peak memory of the lumisan process itself
+#     against the 32-bit picture (<= 1.3);
+#   - 32 photographs of 13 megapixels: the default --jobs against --jobs 1
+#     (>= 8 x the photos per second) and against one process per photo,
+#     15 at a time through xargs (>= 1.3 x);
+#   - pixel replacement with 30000 registered defects against the median run
+#     on the same photograph (<= 1.05);
+#   - registration from a 24-megapixel dark-noise exposure against a decode
+#     plus two lossless rotations and their decodes (<= 1.2).
+# The results of --jobs 1 and of the default --jobs are compared byte for
+# byte: they may differ only in the 19 characters of the saving time, and
+# anything more stops the script with status 1. Any command that fails stops
+# it too. A goal not met is printed, not failed.
+#
+# Not part of CI. The OpenCV reference needs libopencv-dev (not installed
+# by scripts/install-deps; without it those rows are skipped).
 #
 #   bash bench/batch_bench.sh [BUILD_DIR]      (default: build/bench-batch)
+#   BATCH_BENCH_RUNS=N: pairs per figure (default 5)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench-batch}
-files=20
 runs=${BATCH_BENCH_RUNS:-5}
+fixture=$root/../shared/fixtures/xiaomi-mi3.jpg
 
-status=$(dpkg-query -W -f='${Status}' imagemagick 2>/dev/null || true)
-if [[ "$status" != "install ok installed" ]]; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends imagemagick
-fi
-# The package's own program, whatever else on PATH is called convert.
-convert=/usr/bin/convert
-[[ -x /usr/bin/convert-im6.q16 ]] && convert=/usr/bin/convert-im6.q16
-
+echo "Building (Release) in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMISAN_BUILD_BENCH=ON -DLUMISAN_BUILD_TESTS=OFF \
   -DLUMISAN_BUILD_LIBS=OFF -DLUMISAN_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target lumisan bench_batch_core -j8 >/dev/null
+cmake --build "$build" --target lumisan reference_tools process_pairs -j8 >/dev/null
 lumisan=$build/app/lumisan
-core=$build/bench/bench_batch_core
+tools=$build/bench/reference_tools
+pairs=$build/bench/process_pairs
+[[ -x $lumisan && -x $tools && -x $pairs ]] || { echo "batch_bench: the build did not produce the programs" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumisan-batch-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/photos" "$work/config" "$work/home"
+mkdir -p "$work/photos13" "$work/config" "$work/home" "$work/rotations"
 
-echo "Making $files photographs of 4000 x 3000 ..."
-fixture=$root/../shared/fixtures/xiaomi-mi3.jpg
-for i in $(seq 1 $files); do
-  # A different crop and noise per file, so no two files are alike.
-  "$convert" "$fixture" -crop "4000x3000+$((i * 9))+$((i * 5))" +repage -seed "$i" -attenuate 0.4 \
-    +noise Gaussian -quality 92 "$work/photos/photo-$(printf %02d "$i").jpg"
+echo "Making the photographs (24 MP, 32 x 13 MP, a 24 MP dark-noise exposure) ..."
+"$tools" make-photo "$fixture" "$work/photo24.jpg" 6000 4000 1
+for i in $(seq 1 32); do
+  "$tools" make-photo "$fixture" "$work/photos13/photo-$(printf %02d "$i").jpg" 4208 3120 "$((i + 1))" &
+  (( i % 8 == 0 )) && wait
 done
+wait
+"$tools" make-dark "$fixture" "$work/dark24.jpg" 6000 4000 30000
+picture_mib=$(awk 'BEGIN { printf "%.2f", 6000 * 4000 * 4 / 1048576 }')
 
-now_ns() { date +%s%N; }
-median_seconds() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%.3f", a[int((NR+1)/2)]/1e9}'; }
-# Wall time in nanoseconds of one run of the command.
-one_run() {
-  local t0; t0=$(now_ns)
-  "$@" >/dev/null
-  echo $(( $(now_ns) - t0 ))
-}
+# A fresh profile of our own: quality 85, no backups needed (-o folders).
+batch="env -u DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=$work/config LUMISAN_HOME=$work/home $lumisan --batch"
+one="$batch --jobs 1 --threads 1 --quality 85"
+have_opencv=0
+"$tools" glued-median "$work/photo24.jpg" "$work/glued.jpg" 85 2>/dev/null && have_opencv=1
 
-# The batch reads its settings from a fresh, empty profile: quality 85.
-batch() {
-  rm -rf "$work/out-batch"
-  env -u DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" LUMISAN_HOME="$work/home" \
-    "$lumisan" --batch --method median --quality 85 -o "$work/out-batch" "$work/photos"
-}
-in_process() {
-  rm -rf "$work/out-core"
-  "$core" "$work/photos" "$work/out-core" 85
-}
-imagemagick() {
-  rm -rf "$work/out-im"; mkdir -p "$work/out-im"
-  for f in "$work"/photos/*.jpg; do "$convert" "$f" -median 3 -quality 85 "$work/out-im/$(basename "$f")"; done
-}
+echo
+echo "Ratios of whole-process wall time (subject / reference):"
+if ((have_opencv)); then
+  "$pairs" --runs "$runs" --goal-below 1.0 --picture-mib "$picture_mib" --peak-goal 1.3 \
+    --label "24 MP median, one thread / TurboJPEG+OpenCV glued" \
+    "$one --method median -o $work/out24 $work/photo24.jpg" \
+    "$tools glued-median $work/photo24.jpg $work/glued.jpg 85"
+else
+  echo "  (TurboJPEG+OpenCV rows skipped: install libopencv-dev and rebuild)"
+fi
+"$pairs" --runs "$runs" --goal-below 1.15 \
+  --label "24 MP median, one thread / bare TurboJPEG decode+encode" \
+  "$one --method median -o $work/out24 $work/photo24.jpg" \
+  "$tools decode-encode $work/photo24.jpg $work/bare.jpg 85"
+if ((have_opencv)); then
+  "$pairs" --runs "$runs" --goal-below 0.75 \
+    --label "24 MP median, all cores / TurboJPEG+OpenCV glued" \
+    "$batch --jobs 1 --quality 85 --method median -o $work/out24 $work/photo24.jpg" \
+    "$tools glued-median $work/photo24.jpg $work/glued.jpg 85"
+fi
 
-batch >/dev/null; in_process >/dev/null  # warm the page cache
-echo "Timing ($runs runs each, median; the batch and the core alternate so both see the same load) ..."
-batch_times=(); core_times=()
-for _ in $(seq 1 "$runs"); do
-  batch_times+=($(one_run batch))
-  core_times+=($(one_run in_process))
+echo
+echo "Photos per second, 32 photos of 13 MP (reference's rate / subject's rate):"
+"$pairs" --runs "$runs" --goal-above 8 --label "--jobs 1 time / --jobs default time" \
+  --before "rm -rf $work/out13" \
+  "$one --method median -o $work/out13 $work/photos13" \
+  "$batch --quality 85 --method median -o $work/out13 $work/photos13"
+"$pairs" --runs "$runs" --goal-above 1.3 --label "xargs -P 15 processes time / --jobs default time" \
+  --before "rm -rf $work/out13" \
+  "ls $work/photos13/*.jpg | xargs -P 15 -n 1 $one --method median -o $work/out13" \
+  "$batch --quality 85 --method median -o $work/out13 $work/photos13"
+
+echo
+echo "Registration and pixel replacement (24 MP, one thread):"
+$batch --register-defects "$work/dark24.jpg" --level 20 >/dev/null
+"$pairs" --runs "$runs" --goal-below 1.05 --label "replacement (registered defects) / median" \
+  "$one --method replace -o $work/out-replace $work/photo24.jpg" \
+  "$one --method median -o $work/out24 $work/photo24.jpg"
+"$pairs" --runs "$runs" --goal-below 1.2 --label "--register-defects / decode + 2 rotations + decodes" \
+  "$batch --register-defects $work/dark24.jpg --level 20" \
+  "$tools rotations $work/dark24.jpg $work/rotations"
+defects=$(find "$work/home" -name '*.ccd' -size +0 -printf '%s\n' | head -1)
+echo "  (landscape map file: ${defects:-?} bytes)"
+
+echo
+echo "Same bytes from --jobs 1 and the default --jobs ..."
+rm -rf "$work/out-one" "$work/out-all"
+$one --method median -o "$work/out-one" "$work/photos13" >/dev/null
+$batch --quality 85 --method median -o "$work/out-all" "$work/photos13" >/dev/null
+compared=0
+for f in "$work"/out-one/*.jpg; do
+  other=$work/out-all/$(basename "$f")
+  [[ -f $other ]] || { echo "batch_bench: $(basename "$f") is missing from the --jobs run" >&2; exit 1; }
+  # cmp exits 1 when the files differ, as they do in the saving time.
+  differing=$(cmp -l "$f" "$other" 2>&1 || true)
+  count=$(printf '%s' "$differing" | grep -c . || true)
+  if [[ $(stat -c %s "$f") != $(stat -c %s "$other") ]] || ((count > 19)); then
+    echo "batch_bench: $(basename "$f") differs between --jobs 1 and --jobs (beyond the saving time)" >&2
+    exit 1
+  fi
+  compared=$((compared + 1))
 done
-t_batch=$(median_seconds "${batch_times[@]}")
-t_core=$(median_seconds "${core_times[@]}")
-im_times=()
-for _ in $(seq 1 "${BATCH_BENCH_IM_RUNS:-1}"); do im_times+=($(one_run imagemagick)); done
-t_im=$(median_seconds "${im_times[@]}")
-
-# Same work: each result differs from the core's at most in the 19
-# characters of the saving time.
-for f in "$work"/out-core/*.jpg; do
-  differing=$(cmp -l "$f" "$work/out-batch/$(basename "$f")" 2>&1 | wc -l)
-  if ((differing > 19)); then echo "$(basename "$f"): the batch's result differs from the core's"; exit 1; fi
-done
-
-awk -v b="$t_batch" -v c="$t_core" -v m="$t_im" -v n="$files" 'BEGIN {
-  printf "lumisan --batch (median, q85):   %7.3f s  (%.3f s per photo)\n", b, b / n
-  printf "core in one process:             %7.3f s\n", c
-  printf "ImageMagick convert per file:    %7.3f s\n", m
-  printf "(a) batch / core        = %.3f   goal <= 1.05  %s\n", b / c, (b / c <= 1.05 ? "met" : "NOT met")
-  printf "(b) ImageMagick / batch = %.2f    goal >= 8     %s\n", m / b, (m / b >= 8 ? "met" : "NOT met")
-}'
+((compared == 32)) || { echo "batch_bench: only $compared results to compare" >&2; exit 1; }
+echo "  $compared results identical apart from the saving time"

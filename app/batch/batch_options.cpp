@@ -11,6 +11,8 @@ constexpr int kMinQuality = 20;
 constexpr int kMaxQuality = 100;
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = 50;
+// Far beyond any machine; a typo like --jobs 1000000 is refused.
+constexpr int kMaxJobs = 1024;
 
 struct MethodWord {
   const char* word;
@@ -58,7 +60,8 @@ std::string CheckCombination(const BatchOptions& o) {
   if (o.help) return {};
   if (o.IsRegistration()) {
     if (!o.inputs.empty()) return Say(BatchText::RegistrationTakesNoInputs);
-    if (o.method || o.inPlace || !o.outputFolder.IsEmpty() || o.quality || !o.darkFrame.IsEmpty() || o.force)
+    if (o.method || o.inPlace || !o.outputFolder.IsEmpty() || o.quality || !o.darkFrame.IsEmpty() || o.force ||
+        o.jobs || o.threads)
       return Say(BatchText::RegistrationTakesOnlyModelAndLevel);
     return {};
   }
@@ -136,6 +139,10 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
       }
     } else if (word == "--quality") {
       if (!number(o.quality, kMinQuality, kMaxQuality)) return result;
+    } else if (word == "--jobs" || word == "-j") {
+      if (!number(o.jobs, 1, kMaxJobs)) return result;
+    } else if (word == "--threads") {
+      if (!number(o.threads, 1, kMaxJobs)) return result;
     } else if (word == "--level") {
       if (!number(o.level, kMinLevel, kMaxLevel)) return result;
     } else if (word == "--model" || word == "--dark" || word == "--register-defects") {

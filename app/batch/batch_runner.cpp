@@ -1,7 +1,9 @@
 #include "batch/batch_runner.h"
 
+#include "batch/batch_jobs.h"
 #include "batch/batch_save.h"
 #include "batch/batch_texts.h"
+#include "core/parallel.h"
 #include "core/app_state.h"
 #include "core/paths.h"
 #include "defects/dark_frame.h"
@@ -12,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -44,7 +47,9 @@ bool WrittenSince(const CString& name, int orientation, std::time_t since) {
   return ::stat(MapFilePath(name, orientation), &st) == 0 && st.st_mtime >= since;
 }
 
-std::string Describe(const FileOutcome& outcome) {
+}  // namespace
+
+std::string DescribeOutcome(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::Processed:
       return Say(BatchText::OutcomeProcessed);
@@ -55,8 +60,6 @@ std::string Describe(const FileOutcome& outcome) {
   }
   return Say(BatchText::OutcomeFailed, {outcome.reason});
 }
-
-}  // namespace
 
 std::string OneLine(const CString& text) {
   std::string line = TerminalText(text);
@@ -78,6 +81,8 @@ CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
     : m_ui(ui), m_view(&m_host, &profile), m_doc(&m_view) {
   m_host.SetView(&m_view);
   m_view.OnCreate();
+  // Nothing undoes in a batch.
+  m_view.SetKeepsUndo(false);
 }
 
 std::string CBatchRunner::Configure(const BatchOptions& options) {
@@ -85,6 +90,8 @@ std::string CBatchRunner::Configure(const BatchOptions& options) {
   m_force = options.force;
   m_inPlace = options.inPlace;
   m_outputFolder = options.outputFolder;
+  m_jobs = options.jobs ? *options.jobs : ProcessorsAvailable();
+  m_threads = options.threads ? *options.threads : 0;
   if (!options.darkFrame.IsEmpty()) {
     // What the dark-frame page would take from the file.
     if (!IsRegularFile(options.darkFrame)) return Say(BatchText::DarkFrameMissing, {options.darkFrame.str()});
@@ -178,13 +185,23 @@ std::vector<FileOutcome> CBatchRunner::Run(const std::vector<BatchInput>& inputs
   if (!fatal->empty()) return outcomes;
 
   const int total = static_cast<int>(inputs.size());
-  for (int i = 0; i < total; ++i) {
+  auto processOne = [&](int i) {
     const BatchInput& input = inputs[static_cast<std::size_t>(i)];
     m_ui.BeginFile(i, total, FileNamePart(input.path));
     const std::string& problem = !input.problem.empty() ? input.problem : problems[static_cast<std::size_t>(i)];
-    FileOutcome outcome = problem.empty() ? ProcessFile(input.path, destinations[static_cast<std::size_t>(i)])
-                                          : FileOutcome{FileOutcome::Kind::Failed, input.path, problem};
-    m_ui.EndFile(input.path, Describe(outcome));
+    return problem.empty() ? ProcessFile(input.path, destinations[static_cast<std::size_t>(i)])
+                           : FileOutcome{FileOutcome::Kind::Failed, input.path, problem};
+  };
+  const int jobs = std::min(m_jobs, total);
+  SetWorkerThreads(m_threads > 0 ? m_threads : std::max(1, ProcessorsAvailable() / std::max(1, jobs)));
+  if (jobs > 1) {
+    std::vector<CString> names;
+    for (const BatchInput& input : inputs) names.push_back(input.path);
+    return RunInWorkers(jobs, total, names, processOne, m_ui);
+  }
+  for (int i = 0; i < total; ++i) {
+    FileOutcome outcome = processOne(i);
+    m_ui.EndFile(outcome.path, DescribeOutcome(outcome));
     outcomes.push_back(std::move(outcome));
   }
   m_ui.ClearBar();

@@ -71,7 +71,8 @@ class CBatchRunner {
   // Takes the command line's choices over the settings and checks that the
   // method can run at all. The reason when it cannot; empty otherwise.
   std::string Configure(const BatchOptions& options);
-  // Processes the inputs in order; one outcome per input. When the batch
+  // Processes the inputs, several at a time when --jobs allows (see
+  // batch_jobs.h); one outcome per input, in input order. When the batch
   // cannot start (the output folder cannot be made, or a result would land
   // on an input) no file is touched and *fatal says why.
   std::vector<FileOutcome> Run(const std::vector<BatchInput>& inputs, std::string* fatal);
@@ -96,10 +97,15 @@ class CBatchRunner {
   CBatchHost m_host;  // before the view, which keeps a pointer to it
   CLumisanView m_view;
   CLumisanDoc m_doc;
+  int m_jobs = 1;
+  int m_threads = 0;  // 0: the processors left to each job
   bool m_force = false;
   bool m_inPlace = false;
   CString m_outputFolder;
 };
+
+// The outcome as the progress lines show it: "processed", "skipped: ...".
+std::string DescribeOutcome(const FileOutcome& outcome);
 
 // One line of a text of the core: its breaks become spaces.
 std::string OneLine(const CString& text);

@@ -60,6 +60,11 @@ constexpr TextRow kTexts[] = {
      "                    unless --method says otherwise); default: the registered one\n"
      "      --force       also process files that fail the camera model or image\n"
      "                    size check (they are skipped otherwise)\n"
+     "  -j, --jobs N      process N files at a time, each in a worker process of its\n"
+     "                    own; default: the number of processors this process may\n"
+     "                    use. The results are the same whatever N is\n"
+     "      --threads N   threads that work on one photograph; default: the\n"
+     "                    processors left to each job (at least 1)\n"
      "      --register-defects DARKNOISE.jpg\n"
      "                    register the defect maps of a camera from a dark-noise\n"
      "                    exposure and select them for pixel replacement\n"
@@ -101,6 +106,11 @@ constexpr TextRow kTexts[] = {
      "                    のもの\n"
      "      --force       機種や画像サイズの確認に合わないファイルも処理します\n"
      "                    （指定しなければスキップします）\n"
+     "  -j, --jobs N      N 個のファイルを同時に、それぞれ別のワーカープロセスで\n"
+     "                    処理します。既定はこのプロセスが使えるプロセッサーの数。\n"
+     "                    N がいくつでも結果は同じです\n"
+     "      --threads N   1 枚の写真を処理するスレッドの数。既定は各ジョブに\n"
+     "                    残るプロセッサーの数（1 以上）\n"
      "      --register-defects DARKNOISE.jpg\n"
      "                    ダークノイズ画像からカメラの欠落画素を登録し、画素置換\n"
      "                    に選択します\n"
@@ -181,6 +191,16 @@ constexpr TextRow kTexts[] = {
     {BatchText::CannotMakeStagingFolder, "cannot make a folder beside {1}: {2}", "{1} の隣にフォルダーを作れません: {2}"},
     {BatchText::CannotRename, "cannot rename the saved file to {1}: {2}",
      "保存したファイルの名前を {1} に変えられません: {2}"},
+    {BatchText::WorkerKilled, "its worker process was stopped by signal {1}",
+     "処理していたワーカープロセスがシグナル {1} で止まりました"},
+    {BatchText::WorkerExited, "its worker process ended with status {1}",
+     "処理していたワーカープロセスが終了ステータス {1} で終わりました"},
+    {BatchText::WorkerVanished, "its worker process ended before finishing it",
+     "処理していたワーカープロセスが途中で終わりました"},
+    {BatchText::NoWorker, "no worker process could be started: {1}", "ワーカープロセスを起動できません: {1}"},
+    {BatchText::WorkersLost, "waiting for the worker processes failed: {1}",
+     "ワーカープロセスを待てなくなりました: {1}"},
+    {BatchText::PhotosPerSecond, "{1} photos/s", "{1} 枚/秒"},
     {BatchText::AnsweredYes, "→ yes (--force)", "→ はい（--force）"},
     {BatchText::AnsweredNo, "→ no (this file is not processed)", "→ いいえ（このファイルは処理しません）"},
     {BatchText::OutcomeProcessed, "processed", "処理しました"},

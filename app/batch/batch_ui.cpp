@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,13 @@ void CBatchUserInterface::BeginFile(int index, int total, const CString& name) {
   DrawBar();
 }
 
+void CBatchUserInterface::BeginRun(int total) {
+  m_filesDone = 0;
+  m_inFile = false;
+  m_total = total;
+  DrawBar();
+}
+
 void CBatchUserInterface::SetPhase(int firstPercent, int lastPercent) {
   m_phaseFirst = firstPercent;
   m_phaseLast = lastPercent;
@@ -118,10 +126,21 @@ void CBatchUserInterface::ClearBar() {
 }
 
 void CBatchUserInterface::PrintText(const std::string& text) {
+  if (m_capturing) {
+    m_captured.push_back(text);
+    return;
+  }
   ClearBar();
   std::fputs(text.c_str(), m_out);
   std::fputc('\n', m_out);
   std::fflush(m_out);
+}
+
+std::vector<std::string> CBatchUserInterface::TakeCapturedLines() { return std::exchange(m_captured, {}); }
+
+void CBatchUserInterface::PrintCaptured(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) PrintText(line);
+  if (!lines.empty()) DrawBar();
 }
 
 bool CBatchUserInterface::AskYesNo(const CString& text) {
@@ -162,6 +181,12 @@ std::string CBatchUserInterface::BarLine(int columns) const {
   bar += std::to_string(m_inFile ? m_filesDone + 1 : m_filesDone);
   bar += '/';
   bar += std::to_string(m_total);
+  if (!m_inFile && m_rate >= 0) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", m_rate);
+    bar += ' ';
+    bar += Say(BatchText::PhotosPerSecond, {rate});
+  }
   if (!m_inFile) return FitColumns(bar, columns - 1);
   std::string percent(1, ' ');
   percent += std::to_string(m_percent);
@@ -182,7 +207,7 @@ int CBatchUserInterface::Columns() const {
 }
 
 void CBatchUserInterface::DrawBar() {
-  if (!m_terminal || m_total == 0) return;
+  if (m_capturing || !m_terminal || m_total == 0) return;
   std::fputc('\r', m_out);
   std::fputs(BarLine(Columns()).c_str(), m_out);
   std::fputs("\x1b[K", m_out);

@@ -21,6 +21,8 @@ class CBatchUserInterface : public CUserInterface {
   // The answer every later question gets.
   void SetAnswer(bool yes) { m_answer = yes; }
 
+  // A run over several workers begins: the bar shows total files, none done.
+  void BeginRun(int total);
   // A new file (index counts from 0): the records below start empty and the
   // bar shows the file at 0 %.
   void BeginFile(int index, int total, const CString& name);
@@ -32,6 +34,17 @@ class CBatchUserInterface : public CUserInterface {
   void EndFile(const CString& path, const std::string& result);
   // Removes the bar from the terminal (before the summary).
   void ClearBar();
+
+  // In a worker process: nothing reaches the terminal; every text that
+  // would have been printed is kept, for the process that owns the
+  // terminal to print. TakeCapturedLines hands them over and forgets them.
+  void CaptureOutput() { m_capturing = true; }
+  std::vector<std::string> TakeCapturedLines();
+  // The texts a worker captured for one file, printed here above the bar.
+  void PrintCaptured(const std::vector<std::string>& lines);
+  // Photos per second shown in the bar of a run over several workers; a
+  // negative rate shows none (the run of one job shows the current file).
+  void SetRate(double photosPerSecond) { m_rate = photosPerSecond; }
 
   // The first question of the current file that was answered No, and every
   // notice shown for it, in order.
@@ -70,6 +83,9 @@ class CBatchUserInterface : public CUserInterface {
   int m_phaseFirst = 0;
   int m_phaseLast = 100;
   int m_percent = 0;  // of the current file; never goes back within a file
+  double m_rate = -1;
+  bool m_capturing = false;
+  std::vector<std::string> m_captured;
   CString m_declined;
   std::vector<CString> m_notices;
   // The window asks again when a method runs on a file it just opened; the

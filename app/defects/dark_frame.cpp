@@ -84,7 +84,7 @@ void SubtractDarkFrame(DefectContext& context) {
       !CheckImageSize(CString::Formatted("%d %d", settings.m_nDarkFrameImageWidth, settings.m_nDarkFrameImageHeight)))
     return;
 
-  context.undo = *g_pImage;
+  KeepForUndo(context);
   ui.BeginWaitCursor();
   context.busy = 1;
   ui.SetStatusText(kLoadingStatus);

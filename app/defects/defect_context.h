@@ -4,9 +4,11 @@
 // and reach the user through UserInterface().
 #pragma once
 
+#include "core/app_state.h"
+#include "image/dib32.h"
+
 #include <functional>
 
-class CDib32;
 class CDibProcessor;
 struct DefectMap;
 struct Settings;
@@ -24,4 +26,13 @@ struct DefectContext {
   // nothing when no file is open). Either may be empty.
   std::function<void()> scrollToOrigin;
   std::function<void()> reopenCurrentFile;
+  // Off where nothing can undo (the batch): a copy of a 24-megapixel
+  // picture costs a tenth of the run's time and as much memory again.
+  bool keepsUndo = true;
 };
+
+// Copies the picture into the undo copy before a method changes it, unless
+// the context keeps no undo.
+inline void KeepForUndo(DefectContext& context) {
+  if (context.keepsUndo && g_pImage) context.undo = *g_pImage;
+}

@@ -48,7 +48,7 @@ void ReplaceDefects(DefectContext& context) {
     ui.ShowMessage(kNoModelNotice);
     return;
   }
-  context.undo = *g_pImage;
+  KeepForUndo(context);
   ui.BeginWaitCursor();
   context.busy = 1;
   ReplaceDefectPixels(*g_pImage, map.positions);

@@ -409,7 +409,7 @@ void CLumisanView::OnRun() {
 
 void CLumisanView::RunMedianFilter() {
   CUserInterface& ui = UserInterface();
-  m_undo = *g_pImage;
+  KeepForUndo(m_context);
   CBusyScope busy(*this);
   ui.SetStatusText("メディアンフィルタを実行しています");
   m_processor.MedianFilter(*g_pImage);

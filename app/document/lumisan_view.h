@@ -112,6 +112,9 @@ class CLumisanView {
   // Before the registration dialog is shown: keep the picture aside.
   void PrepareRegistration();
   void SelectMethod(int method);
+  // Whether the methods copy the picture for undo first (on unless turned
+  // off by a host where nothing can undo).
+  void SetKeepsUndo(bool keeps) { m_context.keepsUndo = keeps; }
 
   int Method() const { return m_settings.m_nMethod; }
   bool FitWindow() const { return m_settings.m_bFitWindow; }

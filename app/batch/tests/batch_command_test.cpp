@@ -286,6 +286,27 @@ TEST_F(BatchCommand, BrokenFileInTheMiddleFailsAloneAndTheRestIsProcessed) {
   EXPECT_FALSE(HasStagingLeftovers(Path("out")));
 }
 
+// Same results whatever --jobs says, byte for byte but for the saving time
+// (19 characters, and not even those within the same second).
+TEST_F(BatchCommand, JobsWriteTheSameBytesAsOneJob) {
+  for (int i = 0; i < 5; ++i) AddInput(i % 2 ? kCanon : kNikon, "p" + std::to_string(i) + ".jpg");
+  WriteBytes(Input("broken.jpg"), Bytes{0xFF, 0xD8, 0xFF});
+  const ProgramRun one = Batch({"--jobs", "1", "--method", "median", "-o", "one", "in"});
+  const ProgramRun four = Batch({"--jobs=4", "--method", "median", "-o", "four", "in"});
+  EXPECT_EQ(one.status, 1) << one.out << one.err;
+  EXPECT_EQ(four.status, 1) << four.out << four.err;
+  EXPECT_EQ(four.out, one.out) << "the same lines in the same order";
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    SCOPED_TRACE(name);
+    const Bytes a = ReadBytes(Path("one/" + name)), b = ReadBytes(Path("four/" + name));
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) differing += a[k] != b[k];
+    EXPECT_LE(differing, 19u);
+  }
+}
+
 TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
   const std::string canon = AddInput(kCanon);
   const std::string upper = AddInput(kNikon, "second.JPEG");

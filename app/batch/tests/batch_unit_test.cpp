@@ -3,6 +3,7 @@
 #include "batch_test_support.h"
 
 #include "batch/batch_inputs.h"
+#include "batch/batch_jobs.h"
 #include "batch/batch_options.h"
 #include "batch/batch_save.h"
 #include "batch/batch_texts.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -281,6 +285,59 @@ TEST(BatchTerminal, QuestionsGetTheChosenAnswerOncePerFile) {
   EXPECT_EQ(std::string(buffer, n),
             "Q1\n→ いいえ（このファイルは処理しません）\nQ2\n→ はい（--force）\nN\nQ1\n→ はい（--force）\n"
             "[1/1] in/b.jpg: skipped\n");
+  std::fclose(sink);
+}
+
+std::string ReadAllOf(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// Worker processes: outcomes and lines come back in input order whatever
+// order the files finish in; a worker that crashes fails its own file only,
+// and a worker started in its place does the rest.
+TEST(BatchJobs, WorkersReportInInputOrderAndACrashFailsOneFile) {
+  std::FILE* sink = std::tmpfile();
+  CBatchUserInterface ui(sink, false);
+  const std::vector<CString> names = {"in/0.jpg", "in/1.jpg", "in/2.jpg", "in/3.jpg", "in/4.jpg", "in/5.jpg"};
+  const auto process = [&](int i) -> FileOutcome {
+    ui.BeginFile(i, 6, names[i]);
+    if (i == 2) std::abort();
+    // Later files finish first.
+    ::usleep(static_cast<useconds_t>((6 - i) * 20000));
+    if (i == 4) {
+      ui.ShowMessage("N" + CString(std::to_string(i)));
+      return {FileOutcome::Kind::Skipped, names[i], "declined"};
+    }
+    return {FileOutcome::Kind::Processed, names[i], {}};
+  };
+  const std::vector<FileOutcome> outcomes = RunInWorkers(3, 6, names, process, ui);
+  ASSERT_EQ(outcomes.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcomes[i].path, names[i]);
+    const FileOutcome::Kind expected =
+        i == 2 ? FileOutcome::Kind::Failed : i == 4 ? FileOutcome::Kind::Skipped : FileOutcome::Kind::Processed;
+    EXPECT_EQ(outcomes[i].kind, expected);
+  }
+  EXPECT_NE(outcomes[2].reason.find("signal"), std::string::npos) << outcomes[2].reason;
+  EXPECT_EQ(ReadAllOf(sink), "[1/6] in/0.jpg: processed\n[2/6] in/1.jpg: processed\n[3/6] in/2.jpg: failed: " +
+                                 outcomes[2].reason + "\n[4/6] in/3.jpg: processed\nN4\n[5/6] in/4.jpg: skipped: "
+                                 "declined\n[6/6] in/5.jpg: processed\n");
+  std::fclose(sink);
+}
+
+TEST(BatchJobs, TheBarCountsFilesDoneAndShowsTheRate) {
+  std::FILE* sink = std::tmpfile();
+  CBatchUserInterface ui(sink, true);
+  ui.BeginRun(4);
+  EXPECT_EQ(ui.BarLine(80), "[------------------------] 0/4");
+  ui.SetRate(2.5);
+  ui.EndFile("in/a.jpg", "processed");
+  EXPECT_EQ(ui.BarLine(80), "[######------------------] 1/4 2.5 photos/s");
   std::fclose(sink);
 }
 
