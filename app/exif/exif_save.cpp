@@ -8,6 +8,7 @@
 #include "core/user_interface.h"
 #include "exif/exif_writer.h"
 #include "exif/jpeg_metadata.h"
+#include "exif/own_coding_save_p.h"
 #include "image/dib_processor.h"
 
 #include <unistd.h>
@@ -46,18 +47,21 @@ class CStagedFile {
   CString m_path;
 };
 
-// The codec's own rule for the format it writes.
-bool CodecWritesJpeg(const CString& name) { return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp"); }
 
 }  // namespace
 
 bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
-                  const CString& destination, std::string* failure) {
+                  const CString& destination, std::string* failure, const SaveOptions& options,
+                  SaveReport* report) {
   auto fail = [&](const std::string& reason, bool tellUser) {
     if (tellUser) UserInterface().ShowMessage("Write Error");
     if (failure) *failure = reason;
     return false;
   };
+  SaveReport ignoredReport;
+  SaveReport& told = report ? *report : ignoredReport;
+  told = SaveReport{};
+  told.quality = quality;
 
   // Taken first: the destination may be the source itself.
   auto copier = std::make_unique<CExifCopier>();
@@ -79,29 +83,34 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
   // Staged beside what a link names, so that the landing is one rename.
   std::string target;
   if (IoResult resolved = ResolveWriteTarget(destination.str(), target); !resolved) return fail(resolved.reason(), true);
-  CStagedFile staged(FolderPart(CString(target)).str(), destination);
-  if (!staged.IsReserved()) return fail("cannot create a file in the destination's folder", true);
-  // The codec reports its own JPEG failures to the user, but not its bitmap ones.
-  if (!processor.Save(picture, staged.Path(), quality))
-    return fail("the codec could not write the picture", !CodecWritesJpeg(destination));
 
   std::vector<std::uint8_t> bytes;
-  IoResult read = ReadWholeFile(staged.Path().str(), bytes, kMaxFileBytes);
-  if (!read) return fail(read.reason(), true);
+  const bool ownCoding = options.repairInPlace && EncodeInOwnCoding(processor, picture, source, destination,
+                                                                    copier->m_pFileData, options, bytes, told);
+  if (!ownCoding) {
+    CStagedFile staged(FolderPart(CString(target)).str(), destination);
+    if (!staged.IsReserved()) return fail("cannot create a file in the destination's folder", true);
+    // The codec reports its own JPEG failures to the user, but not its bitmap ones.
+    if (!processor.Save(picture, staged.Path(), quality))
+      return fail("the codec could not write the picture", !CodecWritesJpeg(destination));
+    IoResult read = ReadWholeFile(staged.Path().str(), bytes, kMaxFileBytes);
+    if (!read) return fail(read.reason(), true);
+  }
 
   // Only a JPEG takes the metadata: a name the codec writes as a bitmap
-  // keeps the bitmap as it is.
+  // keeps the bitmap as it is. A block repair copied every segment already.
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+  const bool segmentsCopied = told.mode == SaveReport::Mode::RepairedBlocks;
   if (sourceIsExif && copier->m_nApp1Length > 0 && jpeg) {
     // The copy in the temporary folder is for whoever looks there; the merge
     // takes the block from memory, so a failure here costs nothing.
     const CString folder = PrivateTempFolder();
     if (!folder.IsEmpty()) copier->WriteApp1(JoinPath(folder, kApp1FileName));
-    if (!copier->MergeLoadedApp1(bytes)) return fail("merge: " + copier->LastFailure(), true);
+    if (!segmentsCopied && !copier->MergeLoadedApp1(bytes)) return fail("merge: " + copier->LastFailure(), true);
     // A DateTime entry that cannot be patched leaves the block as copied.
     copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
   }
-  if (jpeg) jpeg_metadata::CarryMetadata(copier->m_pFileData, bytes);
+  if (jpeg && !segmentsCopied) jpeg_metadata::CarryMetadata(copier->m_pFileData, bytes);
 
   IoResult landed = WriteWholeFile(target, bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason(), true);

@@ -9,6 +9,25 @@
 class CDib32;
 class CDibProcessor;
 
+struct SaveOptions {
+  bool repairInPlace = false;        // the "repair in place" setting
+  bool wholePictureChanged = false;  // the method changed every block (the median filter)
+};
+
+// How a save went.
+struct SaveReport {
+  enum class Mode {
+    Reencoded,                // at the quality setting, as always
+    RepairedBlocks,           // the changed blocks recomputed, all others kept
+    ReencodedInSourceCoding,  // re-encoded with the source's tables and sampling
+  };
+  Mode mode = Mode::Reencoded;
+  int quality = 0;            // the quality setting of the save
+  long blocksReencoded = 0;   // RepairedBlocks: blocks recomputed
+  long blocksTotal = 0;       // blocks of the photograph (own-coding modes)
+  CString fallbackNotice;     // why the repair mode saved the usual way; empty otherwise
+};
+
 // Encodes picture to destination through the codec (JPEG or bitmap by the
 // name, at quality) and, when source is a camera file with an EXIF block,
 // carries that block into the new JPEG with DateTime set to the local time
@@ -28,5 +47,18 @@ class CDibProcessor;
 // failure the destination is untouched, g_bProcessed stays set (so the user
 // can save again), "Write Error" has been shown (by the codec or here) and
 // the reason goes to *failure when given.
+//
+// With options.repairInPlace the photograph is saved in its own coding when
+// it can be (see image/jpeg_repair.h): its changed blocks alone are
+// recomputed, or, when options.wholePictureChanged, the whole picture is
+// re-encoded with its quantization tables and sampling. Where that is not
+// possible (a bitmap source or destination, another size, an arithmetic or
+// lossless JPEG, unreadable coefficients, a file changed since it was
+// opened) the save goes the usual way and report->fallbackNotice says why.
 bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
-                  const CString& destination, std::string* failure = nullptr);
+                  const CString& destination, std::string* failure = nullptr, const SaveOptions& options = {},
+                  SaveReport* report = nullptr);
+
+// One line for the status bar about a save that succeeded: the mode, the
+// blocks re-encoded, and a fallback's reason.
+CString DescribeSave(const SaveReport& report);

@@ -8,6 +8,8 @@
 #include "core/paths.h"
 #include "core/user_interface.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -57,18 +59,57 @@ bool IsJpegName(const CString& name) {
 
 }  // namespace
 
+CDibProcessor::CDibProcessor() = default;
+CDibProcessor::~CDibProcessor() = default;
+
+bool CDibProcessor::FileIdentity::operator==(const FileIdentity& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+bool CDibProcessor::Identify(const char* path, FileIdentity& identity) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = st.st_size;
+  identity.modified = st.st_mtim;
+  return true;
+}
+
+void CDibProcessor::KeepDecodedOriginal(bool keep) {
+  m_keepDecoded = keep;
+  if (!keep) m_decoded.reset();
+}
+
+const CDib32* CDibProcessor::DecodedOriginal(const char* path) const {
+  FileIdentity now;
+  if (!m_decoded || !path || m_decodedPath != path || !Identify(path, now) || !(now == m_decodedFile)) return nullptr;
+  return m_decoded.get();
+}
+
 bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
   m_bEndedEarly = false;
   if (!path) return false;
   const CString name(path);
+  m_decoded.reset();
   if (IsJpegName(name)) {
+    // Taken before the decode: a file replaced meanwhile must not pass.
+    FileIdentity identity;
+    const bool identified = m_keepDecoded && Identify(path, identity);
     // Whatever fails, the caller sees an empty picture rather than a stale
     // or half-filled one.
     PictureSink sink(target);
     const int denominator = scaleFactor >= 1.0f && scaleFactor < 65536.0f ? static_cast<int>(scaleFactor) : 1;
-    if (!DecodeJpegFile(path, 0, denominator, sink, &m_bEndedEarly)) target.Resize(0, 0);
+    const bool decoded = DecodeJpegFile(path, 0, denominator, sink, &m_bEndedEarly).ok();
+    if (!decoded) target.Resize(0, 0);
     m_nWidth = target.GetWidth();
     m_nHeight = target.GetHeight();
+    if (decoded && identified && denominator == 1) {
+      m_decoded = std::make_unique<CDib32>(target);
+      m_decodedPath = name;
+      m_decodedFile = identity;
+    }
     return true;
   }
   std::vector<std::uint8_t> file;

@@ -5,11 +5,17 @@
 
 #include <platform/cstring.h>
 
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+
 class CDib32;
 
 class CDibProcessor {
  public:
-  CDibProcessor() = default;
+  CDibProcessor();
+  ~CDibProcessor();
   CDibProcessor(const CDibProcessor&) = delete;
   CDibProcessor& operator=(const CDibProcessor&) = delete;
 
@@ -33,6 +39,16 @@ class CDibProcessor {
   // is floor(r / height * 100) + 5. Always true.
   bool MedianFilter(CDib32& image);
 
+  // When on, Load keeps a copy of every JPEG picture it decodes, for a save
+  // in the photograph's own coding (image/jpeg_repair.h), which must know
+  // which pixels a method changed. Off by default: the copy takes as much
+  // memory as the picture.
+  void KeepDecodedOriginal(bool keep);
+  // The picture the last Load decoded from path, when it was kept and the
+  // file is still the one decoded (same file, size and modification time);
+  // otherwise nullptr.
+  const CDib32* DecodedOriginal(const char* path) const;
+
   // Width and height of the last JPEG decoded (0 when it failed).
   int DecodedWidth() const { return m_nWidth; }
   int DecodedHeight() const { return m_nHeight; }
@@ -41,7 +57,20 @@ class CDibProcessor {
   bool LastLoadEndedEarly() const { return m_bEndedEarly; }
 
  private:
+  struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    std::timespec modified{};
+    bool operator==(const FileIdentity&) const;
+  };
+  static bool Identify(const char* path, FileIdentity& identity);
+
   int m_nWidth = 0;
   int m_nHeight = 0;
   bool m_bEndedEarly = false;
+  bool m_keepDecoded = false;
+  std::unique_ptr<CDib32> m_decoded;  // the kept copy, or none
+  CString m_decodedPath;
+  FileIdentity m_decodedFile;
 };

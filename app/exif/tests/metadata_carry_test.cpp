@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <jpeglib.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace {
@@ -162,19 +164,114 @@ class MetadataSaveTest : public ::testing::Test {
   CString m_savedPath;
 };
 
-TEST_F(MetadataSaveTest, EveryTagOfThePhotographSurvivesAFullSave) {
+struct ModeCase {
+  const char* name;
+  SaveOptions options;
+  SaveReport::Mode expected;
+};
+
+class MetadataInEveryModeTest : public MetadataSaveTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(MetadataInEveryModeTest, EveryTagOfThePhotographSurvivesTheSave) {
   const std::string source = RichPhotograph();
   const std::vector<std::string> before = MetadataTags(source);
   ASSERT_NE(std::find_if(before.begin(), before.end(),
                          [](const std::string& t) { return t.find("HasExtendedXMP") != std::string::npos; }),
             before.end());
+  // The picture as opened, with a few pixels repaired.
+  m_processor.KeepDecodedOriginal(true);
+  CDib32 picture;
+  m_processor.Load(picture, source.c_str());
+  for (int i = 0; i < 5; ++i) picture.SetPixel(i * 17, i * 11, 0x102030);
 
   const std::string saved = m_dir.File("saved.jpg");
   std::string failure;
-  ASSERT_TRUE(SaveWithExif(m_processor, m_picture, 85, source.c_str(), saved.c_str(), &failure)) << failure;
+  SaveReport report;
+  ASSERT_TRUE(SaveWithExif(m_processor, picture, 85, source.c_str(), saved.c_str(), &failure, GetParam().options,
+                           &report))
+      << failure;
+  EXPECT_EQ(report.mode, GetParam().expected) << report.fallbackNotice;
   EXPECT_EQ(MetadataTags(saved), before);
   EXPECT_EQ(IccProfile(saved), IccProfile(source));
   EXPECT_FALSE(IccProfile(saved).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MetadataInEveryModeTest,
+    ::testing::Values(ModeCase{"full", {}, SaveReport::Mode::Reencoded},
+                      ModeCase{"blocks", {true, false}, SaveReport::Mode::RepairedBlocks},
+                      ModeCase{"sourceCoding", {true, true}, SaveReport::Mode::ReencodedInSourceCoding}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+Bytes ArithmeticCoded(const CDib32& picture) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(picture.GetWidth());
+  info.image_height = JDIMENSION(picture.GetHeight());
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  info.arith_code = TRUE;
+  jpeg_start_compress(&info, TRUE);
+  for (int row = picture.GetHeight() - 1; row >= 0; --row) {
+    JSAMPROW pointer = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(picture.Row(row)));
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  jpeg_destroy_compress(&info);
+  return bytes;
+}
+
+TEST_F(MetadataSaveTest, WhereTheRepairModeCannotWorkTheUsualSaveIsMadeAndSaysWhy) {
+  const std::string rich = RichPhotograph();
+  const Bytes richBytes = ReadBytes(rich);
+  const std::string bitmap = m_dir.File("source.bmp");
+  ASSERT_TRUE(m_processor.Save(m_picture, bitmap.c_str(), 85));
+  const std::string arithmetic = m_dir.File("arith.jpg");
+  WriteBytes(arithmetic, ArithmeticCoded(m_picture));
+  const std::string truncated = m_dir.File("truncated.jpg");
+  // The scan cut in half: the library fills in the rest, which a repair
+  // must not write back as the photograph's own coefficients.
+  const Bytes scanMarker{0xFF, 0xDA};
+  const long scan = std::find_end(richBytes.begin(), richBytes.end(), scanMarker.begin(), scanMarker.end()) -
+                    richBytes.begin();
+  WriteBytes(truncated, Bytes(richBytes.begin(), richBytes.begin() + (scan + long(richBytes.size())) / 2));
+  const std::string changed = m_dir.File("changed.jpg");
+  WriteBytes(changed, richBytes);
+
+  m_processor.KeepDecodedOriginal(true);
+  for (const std::string& source : {bitmap, arithmetic, truncated, changed}) {
+    SCOPED_TRACE(source);
+    CDib32 picture;
+    ASSERT_TRUE(m_processor.Load(picture, source.c_str()));
+    ASSERT_EQ(picture.GetWidth(), m_picture.GetWidth());
+    if (source == changed) {  // replaced behind the program's back after opening
+      ::unlink(changed.c_str());
+      WriteBytes(changed, richBytes);
+    }
+    const Bytes sourceBefore = ReadBytes(source);
+    const std::string saved = m_dir.File("saved.jpg");
+    SaveReport report;
+    std::string failure;
+    ASSERT_TRUE(SaveWithExif(m_processor, picture, 85, source.c_str(), saved.c_str(), &failure, {true, false},
+                             &report))
+        << failure;
+    EXPECT_EQ(report.mode, SaveReport::Mode::Reencoded);
+    EXPECT_FALSE(report.fallbackNotice.IsEmpty());
+    EXPECT_EQ(DescribeSave(report).Find("\n"), -1);
+    EXPECT_EQ(ReadBytes(source), sourceBefore);
+    CDib32 reloaded;
+    m_processor.Load(reloaded, saved.c_str());
+    EXPECT_EQ(reloaded.GetWidth(), m_picture.GetWidth());
+    EXPECT_EQ(reloaded.GetHeight(), m_picture.GetHeight());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,482 @@
+// Saving in the original's own coding: block repair on the DCT coefficients
+// and the re-encode with the original's tables. Keep the colour weights in
+// step with the library's RGB -> YCbCr conversion.
+#include "image/jpeg_repair.h"
+
+#include "image/dib32.h"
+#include "image/jpeg_codec_p.h"
+
+#include "core/user_interface.h"
+
+#include <jerror.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace JpegRepair {
+
+namespace {
+
+using namespace jpeg_internal;
+using ByteVector = std::vector<std::uint8_t>;
+
+constexpr int kBlock = DCTSIZE;  // 8
+constexpr JCOEF kMaxAc = 1023;   // what baseline Huffman coding can carry
+constexpr JCOEF kMinDc = -1024, kMaxDc = 1023;
+
+// A libjpeg destination that grows a vector.
+struct VectorDestination {
+  jpeg_destination_mgr manager;  // first member: the library's pointer is ours
+  ByteVector* bytes;
+  std::size_t initialSize;
+
+  static VectorDestination& Of(j_compress_ptr info) { return *reinterpret_cast<VectorDestination*>(info->dest); }
+  static bool Resize(ByteVector& bytes, std::size_t size) noexcept {
+    try {
+      bytes.resize(size);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  static void Init(j_compress_ptr info) {
+    VectorDestination& self = Of(info);
+    if (!Resize(*self.bytes, self.initialSize)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    self.manager.next_output_byte = self.bytes->data();
+    self.manager.free_in_buffer = self.bytes->size();
+  }
+  static boolean Empty(j_compress_ptr info) {
+    VectorDestination& self = Of(info);
+    const std::size_t used = self.bytes->size();
+    if (!Resize(*self.bytes, used * 2)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    self.manager.next_output_byte = self.bytes->data() + used;
+    self.manager.free_in_buffer = self.bytes->size() - used;
+    return TRUE;
+  }
+  static void Term(j_compress_ptr info) {
+    VectorDestination& self = Of(info);
+    self.bytes->resize(self.bytes->size() - self.manager.free_in_buffer);
+  }
+
+  VectorDestination(ByteVector& out, std::size_t initial) : manager{}, bytes(&out), initialSize(initial) {
+    manager.init_destination = &Init;
+    manager.empty_output_buffer = &Empty;
+    manager.term_destination = &Term;
+  }
+};
+
+// Warnings that mean the coefficients read are not the file's: the library
+// goes on with zeros or a guess, which a repair would then write as fact.
+bool IsDamageWarning(int code) {
+  return code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC ||
+         code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION;
+}
+
+// Destroying a codec object that was never created is safe.
+struct Reader {
+  jpeg_decompress_struct info{};
+  ErrorTrap trap;  // first member of this struct's error state
+  bool damaged = false;
+  Reader() {
+    InstallErrorTrap(trap);
+    trap.manager.emit_message = [](j_common_ptr common, int level) {
+      if (level >= 0 || !IsDamageWarning(common->err->msg_code)) return;
+      Reader* self = reinterpret_cast<Reader*>(common);  // info is the first member
+      self->damaged = true;
+      (*common->err->format_message)(common, self->trap.message);
+    };
+    info.err = &trap.manager;
+  }
+  ~Reader() { jpeg_destroy_decompress(&info); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+};
+
+struct Writer {
+  jpeg_compress_struct info{};
+  ErrorTrap trap;
+  Writer() {
+    InstallErrorTrap(trap);
+    info.err = &trap.manager;
+  }
+  ~Writer() { jpeg_destroy_compress(&info); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+};
+
+Result Refuse(Refusal refusal, std::string reason) {
+  Result result;
+  result.refusal = refusal;
+  result.reason = std::move(reason);
+  return result;
+}
+
+bool StartsAsJpeg(const ByteVector& bytes) { return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+
+// Runs inside the caller's recovery frame.
+void StartReading(Reader& r, const ByteVector& source, bool keepMarkers) {
+  jpeg_create_decompress(&r.info);
+  jpeg_mem_src(&r.info, source.data(), static_cast<unsigned long>(source.size()));
+  if (keepMarkers) {
+    for (int app = 0; app < 16; ++app) jpeg_save_markers(&r.info, JPEG_APP0 + app, 0xFFFF);
+    jpeg_save_markers(&r.info, JPEG_COM, 0xFFFF);
+  }
+  jpeg_read_header(&r.info, TRUE);
+}
+
+bool RunReadHeader(Reader& r, const ByteVector& source, bool keepMarkers) {
+  if (setjmp(r.trap.recovery)) return false;
+  StartReading(r, source, keepMarkers);
+  return true;
+}
+
+Result ReadFailure(const Reader& r) {
+  const int code = r.trap.manager.msg_code;
+  if (code == JERR_SOF_UNSUPPORTED || code == JERR_BAD_PRECISION)
+    return Refuse(Refusal::UnsupportedCoding, r.trap.message);
+  return Refuse(Refusal::DamagedSource, r.trap.message);
+}
+
+// What the header says against what the picture is and what the block
+// arithmetic handles.
+Result CheckCoding(const jpeg_decompress_struct& info, const CDib32& picture) {
+  if (int(info.image_width) != picture.GetWidth() || int(info.image_height) != picture.GetHeight())
+    return Refuse(Refusal::OtherSize, "the picture is not the size of the source");
+  if (info.arith_code) return Refuse(Refusal::ArithmeticCoding, "arithmetic-coded source");
+  if (info.data_precision != 8) return Refuse(Refusal::UnsupportedCoding, "not 8-bit samples");
+  const bool ycc = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
+  const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
+  if (!ycc && !grey) return Refuse(Refusal::UnsupportedColour, "neither YCbCr nor greyscale");
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    if (info.max_h_samp_factor % comp.h_samp_factor != 0 || info.max_v_samp_factor % comp.v_samp_factor != 0)
+      return Refuse(Refusal::UnsupportedColour, "sampling factors that do not divide the largest");
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Which 8 x 8 pixel tiles differ between two pictures of one size. Tiles and
+// rows count from the top of the picture.
+
+class ChangedTiles {
+ public:
+  ChangedTiles(const CDib32& a, const CDib32& b)
+      : m_columns((a.GetWidth() + kBlock - 1) / kBlock), m_rows((a.GetHeight() + kBlock - 1) / kBlock) {
+    m_flags.assign(std::size_t(m_columns) * m_rows, 0);
+    const int width = a.GetWidth(), height = a.GetHeight();
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* rowA = a.Row(height - 1 - y);
+      const std::uint32_t* rowB = b.Row(height - 1 - y);
+      std::uint8_t* flags = &m_flags[std::size_t(y / kBlock) * m_columns];
+      for (int x = 0; x < width; x += kBlock) {
+        const int n = std::min(kBlock, width - x);
+        if (flags[x / kBlock] || std::memcmp(rowA + x, rowB + x, std::size_t(n) * 4) == 0) continue;
+        for (int i = 0; i < n; ++i)
+          if (((rowA[x + i] ^ rowB[x + i]) & 0x00FFFFFFu) != 0) flags[x / kBlock] = 1;
+      }
+    }
+  }
+
+  // Any changed tile in columns [column, column + columns) and rows likewise.
+  bool Any(int column, int row, int columns, int rows) const {
+    const int lastColumn = std::min(column + columns, m_columns), lastRow = std::min(row + rows, m_rows);
+    for (int r = row; r < lastRow; ++r)
+      for (int c = column; c < lastColumn; ++c)
+        if (m_flags[std::size_t(r) * m_columns + c]) return true;
+    return false;
+  }
+
+ private:
+  int m_columns, m_rows;
+  std::vector<std::uint8_t> m_flags;
+};
+
+// ---------------------------------------------------------------------------
+// The block arithmetic.
+
+// Weights of red, green and blue in each component (offsets cancel in a
+// difference).
+constexpr double kComponentWeights[3][3] = {
+    {0.29900, 0.58700, 0.11400},     // Y
+    {-0.16874, -0.33126, 0.50000},   // Cb
+    {0.50000, -0.41869, -0.08131},   // Cr
+};
+
+// The DCT basis of the library's scaling: F = T D T', with
+// T[u][x] = c(u) / 2 * cos((2x + 1) u pi / 16), c(0) = 1 / sqrt(2).
+struct DctBasis {
+  double t[kBlock][kBlock];
+  DctBasis() {
+    for (int u = 0; u < kBlock; ++u)
+      for (int x = 0; x < kBlock; ++x)
+        t[u][x] = (u == 0 ? std::sqrt(0.5) : 1.0) / 2 * std::cos((2 * x + 1) * u * M_PI / 16);
+  }
+};
+const DctBasis kBasis;
+
+void ForwardDct(const double in[kBlock][kBlock], double out[kBlock][kBlock]) {
+  double rows[kBlock][kBlock];  // rows[y][u]
+  for (int y = 0; y < kBlock; ++y)
+    for (int u = 0; u < kBlock; ++u) {
+      double sum = 0;
+      for (int x = 0; x < kBlock; ++x) sum += kBasis.t[u][x] * in[y][x];
+      rows[y][u] = sum;
+    }
+  for (int v = 0; v < kBlock; ++v)
+    for (int u = 0; u < kBlock; ++u) {
+      double sum = 0;
+      for (int y = 0; y < kBlock; ++y) sum += kBasis.t[v][y] * rows[y][u];
+      out[v][u] = sum;
+    }
+}
+
+// One component of the picture as the library samples it.
+struct ComponentGrid {
+  int component;        // 0 Y (or grey), 1 Cb, 2 Cr
+  int pixelsPerSampleX; // max_h_samp_factor / h_samp_factor
+  int pixelsPerSampleY;
+};
+
+// The difference processed - original of one block of a component, each
+// sample the mean over the pixels it covers (edge pixels repeated beyond the
+// picture, as the encoder pads).
+void BlockDifference(const CDib32& original, const CDib32& processed, const ComponentGrid& grid, int blockX,
+                     int blockY, double out[kBlock][kBlock]) {
+  const int width = original.GetWidth(), height = original.GetHeight();
+  const double* weights = kComponentWeights[grid.component];
+  const double scale = 1.0 / (grid.pixelsPerSampleX * grid.pixelsPerSampleY);
+  for (int v = 0; v < kBlock; ++v)
+    for (int u = 0; u < kBlock; ++u) {
+      double sum = 0;
+      for (int j = 0; j < grid.pixelsPerSampleY; ++j) {
+        const int y = std::min((blockY * kBlock + v) * grid.pixelsPerSampleY + j, height - 1);
+        const std::uint32_t* rowO = original.Row(height - 1 - y);
+        const std::uint32_t* rowP = processed.Row(height - 1 - y);
+        for (int i = 0; i < grid.pixelsPerSampleX; ++i) {
+          const int x = std::min((blockX * kBlock + u) * grid.pixelsPerSampleX + i, width - 1);
+          const std::uint32_t o = rowO[x], p = rowP[x];
+          if (((o ^ p) & 0x00FFFFFFu) == 0) continue;
+          const int dr = int(p >> 16 & 0xFF) - int(o >> 16 & 0xFF);
+          const int dg = int(p >> 8 & 0xFF) - int(o >> 8 & 0xFF);
+          const int db = int(p & 0xFF) - int(o & 0xFF);
+          sum += weights[0] * dr + weights[1] * dg + weights[2] * db;
+        }
+      }
+      out[v][u] = sum * scale;
+    }
+}
+
+// Adds the quantized difference to the block's coefficients (natural order,
+// as the quantization table).
+void AddQuantizedDifference(const double difference[kBlock][kBlock], const JQUANT_TBL& table, JCOEF* block) {
+  double dct[kBlock][kBlock];
+  ForwardDct(difference, dct);
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    const double step = table.quantval[k] ? table.quantval[k] : 1;
+    const long value = long(block[k]) + std::lround(dct[k / kBlock][k % kBlock] / step);
+    block[k] = JCOEF(k == 0 ? std::clamp<long>(value, kMinDc, kMaxDc) : std::clamp<long>(value, -kMaxAc, kMaxAc));
+  }
+}
+
+// Recomputes every block of every component that holds a changed pixel;
+// returns how many. Runs inside the caller's recovery frame (the library's
+// array access may fail).
+long RepairBlocks(j_decompress_ptr info, jvirt_barray_ptr* coefficients, const CDib32& original,
+                  const CDib32& processed, const ChangedTiles& tiles) {
+  long repaired = 0;
+  for (int c = 0; c < info->num_components; ++c) {
+    const jpeg_component_info& comp = info->comp_info[c];
+    const ComponentGrid grid{info->num_components == 1 ? 0 : c, info->max_h_samp_factor / comp.h_samp_factor,
+                             info->max_v_samp_factor / comp.v_samp_factor};
+    const JQUANT_TBL* table = comp.quant_table ? comp.quant_table : info->quant_tbl_ptrs[comp.quant_tbl_no];
+    if (!table) ERREXIT1(info, JERR_NO_QUANT_TABLE, comp.quant_tbl_no);
+    for (JDIMENSION by = 0; by < comp.height_in_blocks; ++by) {
+      JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[c], by, 1,
+                                                         TRUE);
+      for (JDIMENSION bx = 0; bx < comp.width_in_blocks; ++bx) {
+        if (!tiles.Any(int(bx) * grid.pixelsPerSampleX, int(by) * grid.pixelsPerSampleY, grid.pixelsPerSampleX,
+                       grid.pixelsPerSampleY))
+          continue;
+        double difference[kBlock][kBlock];
+        BlockDifference(original, processed, grid, int(bx), int(by), difference);
+        AddQuantizedDifference(difference, *table, row[0][bx]);
+        ++repaired;
+      }
+    }
+  }
+  return repaired;
+}
+
+long TotalBlocks(const jpeg_decompress_struct& info) {
+  long total = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    total += long(info.comp_info[c].width_in_blocks) * long(info.comp_info[c].height_in_blocks);
+  return total;
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+bool IsMultiPictureIndex(const jpeg_marker_struct& marker) {
+  return marker.marker == JPEG_APP0 + 2 && marker.data_length >= 4 && std::memcmp(marker.data, "MPF", 4) == 0;
+}
+
+void CopyHuffmanTable(j_compress_ptr to, JHUFF_TBL*& target, const JHUFF_TBL* table) {
+  if (!table) return;
+  if (!target) target = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(to));
+  std::memcpy(target->bits, table->bits, sizeof target->bits);
+  std::memcpy(target->huffval, table->huffval, sizeof target->huffval);
+  target->sent_table = FALSE;
+}
+
+void UseSourceHuffmanTables(const jpeg_decompress_struct& from, j_compress_ptr to) {
+  for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
+    CopyHuffmanTable(to, to->dc_huff_tbl_ptrs[i], from.dc_huff_tbl_ptrs[i]);
+    CopyHuffmanTable(to, to->ac_huff_tbl_ptrs[i], from.ac_huff_tbl_ptrs[i]);
+  }
+  for (int c = 0; c < from.num_components; ++c) {
+    to->comp_info[c].dc_tbl_no = from.comp_info[c].dc_tbl_no;
+    to->comp_info[c].ac_tbl_no = from.comp_info[c].ac_tbl_no;
+  }
+}
+
+// The coefficients into a new file with the source's markers.
+bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, bool optimise,
+                          VectorDestination& destination) {
+  if (setjmp(w.trap.recovery)) return false;
+  jpeg_create_compress(&w.info);
+  w.info.dest = &destination.manager;
+  jpeg_copy_critical_parameters(&r.info, &w.info);
+  // The source's own JFIF and Adobe segments travel with its other markers.
+  w.info.write_JFIF_header = FALSE;
+  w.info.write_Adobe_marker = FALSE;
+  w.info.restart_interval = r.info.restart_interval;
+  if (r.info.progressive_mode)
+    jpeg_simple_progression(&w.info);
+  else if (optimise)
+    w.info.optimize_coding = TRUE;
+  else
+    UseSourceHuffmanTables(r.info, &w.info);
+  jpeg_write_coefficients(&w.info, coefficients);
+  for (jpeg_saved_marker_ptr m = r.info.marker_list; m; m = m->next)
+    if (!IsMultiPictureIndex(*m)) jpeg_write_marker(&w.info, m->marker, m->data, m->data_length);
+  jpeg_finish_compress(&w.info);
+  return true;
+}
+
+bool RunRepair(Reader& r, const CDib32& original, const CDib32& processed,
+               const ChangedTiles& tiles, jvirt_barray_ptr*& coefficients, long& repaired) {
+  if (setjmp(r.trap.recovery)) return false;
+  coefficients = jpeg_read_coefficients(&r.info);
+  if (r.damaged) return false;
+  repaired = RepairBlocks(&r.info, coefficients, original, processed, tiles);
+  return true;
+}
+
+// The source's tables, sampling and density for an encode from pixels.
+void UseSourceCoding(const jpeg_decompress_struct& from, j_compress_ptr to) {
+  jpeg_set_colorspace(to, from.jpeg_color_space);
+  for (int i = 0; i < NUM_QUANT_TBLS; ++i) {
+    if (!from.quant_tbl_ptrs[i]) continue;
+    if (!to->quant_tbl_ptrs[i]) to->quant_tbl_ptrs[i] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(to));
+    std::memcpy(to->quant_tbl_ptrs[i]->quantval, from.quant_tbl_ptrs[i]->quantval,
+                sizeof to->quant_tbl_ptrs[i]->quantval);
+    to->quant_tbl_ptrs[i]->sent_table = FALSE;
+  }
+  for (int c = 0; c < from.num_components; ++c) {
+    to->comp_info[c].h_samp_factor = from.comp_info[c].h_samp_factor;
+    to->comp_info[c].v_samp_factor = from.comp_info[c].v_samp_factor;
+    to->comp_info[c].quant_tbl_no = from.comp_info[c].quant_tbl_no;
+  }
+  to->restart_interval = from.restart_interval;
+  if (from.saw_JFIF_marker) {
+    to->density_unit = from.density_unit;
+    to->X_density = from.X_density;
+    to->Y_density = from.Y_density;
+  }
+  to->optimize_coding = TRUE;
+  if (from.progressive_mode) jpeg_simple_progression(to);
+}
+
+bool RunReencode(Writer& w, const Reader& r, const CDib32& picture, VectorDestination& destination) {
+  if (setjmp(w.trap.recovery)) return false;
+  jpeg_create_compress(&w.info);
+  w.info.dest = &destination.manager;
+  w.info.image_width = JDIMENSION(picture.GetWidth());
+  w.info.image_height = JDIMENSION(picture.GetHeight());
+  w.info.input_components = 4;
+  w.info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&w.info);
+  UseSourceCoding(r.info, &w.info);
+  jpeg_start_compress(&w.info, TRUE);
+  const int height = picture.GetHeight();
+  while (w.info.next_scanline < w.info.image_height) {
+    const int row = int(w.info.next_scanline);
+    if (const int percent = ScanlinePercent(row, height); percent % 5 == 0) UserInterface().SetProgress(percent);
+    // The library never writes through the row pointer; CDib32 rows are
+    // bottom-up, blue, green, red, X.
+    JSAMPROW pointer = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(picture.Row(height - 1 - row)));
+    jpeg_write_scanlines(&w.info, &pointer, 1);
+  }
+  jpeg_finish_compress(&w.info);
+  return true;
+}
+
+Result WriteFailure(const Writer& w) { return Refuse(Refusal::WriteFailed, w.trap.message); }
+
+}  // namespace
+
+Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOriginal, const CDib32& processed,
+                           ByteVector& output) {
+  output.clear();
+  if (!StartsAsJpeg(source)) return Refuse(Refusal::NotJpeg, "the source is no JPEG file");
+  if (decodedOriginal.GetWidth() != processed.GetWidth() || decodedOriginal.GetHeight() != processed.GetHeight())
+    return Refuse(Refusal::OtherSize, "the picture is not the size of the source");
+  Reader reader;
+  if (!RunReadHeader(reader, source, /*keepMarkers=*/true)) return ReadFailure(reader);
+  if (Result checked = CheckCoding(reader.info, processed); !checked.ok()) return checked;
+
+  const ChangedTiles tiles(decodedOriginal, processed);
+  jvirt_barray_ptr* coefficients = nullptr;
+  long repaired = 0;
+  if (!RunRepair(reader, decodedOriginal, processed, tiles, coefficients, repaired))
+    return ReadFailure(reader);
+
+  Result result;
+  result.blocksReencoded = repaired;
+  result.blocksTotal = TotalBlocks(reader.info);
+  // A block may need a code the source's tables lack; then the tables are
+  // made to fit, at the cost of re-coding the whole scan.
+  for (bool optimise : {false, true}) {
+    Writer writer;
+    VectorDestination destination(output, source.size() + 65536);
+    if (RunWriteCoefficients(writer, reader, coefficients, optimise, destination)) return result;
+    output.clear();
+    if (writer.trap.manager.msg_code != JERR_HUFF_MISSING_CODE || reader.info.progressive_mode)
+      return WriteFailure(writer);
+  }
+  return Refuse(Refusal::WriteFailed, "no Huffman table fits");
+}
+
+Result ReencodeLikeSource(const ByteVector& source, const CDib32& processed, ByteVector& output) {
+  output.clear();
+  if (!StartsAsJpeg(source)) return Refuse(Refusal::NotJpeg, "the source is no JPEG file");
+  Reader reader;
+  if (!RunReadHeader(reader, source, /*keepMarkers=*/false)) return ReadFailure(reader);
+  if (Result checked = CheckCoding(reader.info, processed); !checked.ok()) return checked;
+  Writer writer;
+  VectorDestination destination(output, source.size() + 65536);
+  if (!RunReencode(writer, reader, processed, destination)) {
+    output.clear();
+    return WriteFailure(writer);
+  }
+  Result result;
+  result.blocksTotal = TotalBlocks(reader.info);
+  result.blocksReencoded = result.blocksTotal;
+  return result;
+}
+
+}  // namespace JpegRepair

@@ -1,0 +1,344 @@
+#include "image/jpeg_repair.h"
+
+#include "image/dib32.h"
+#include "image/dib_processor.h"
+
+#include "core/file_io.h"
+#include "core/testing/scripted_user_interface.h"
+#include "core/testing/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using JpegRepair::Refusal;
+
+const std::string kFixtures = LUMISAN_FIXTURES_DIR;
+
+// How a test source is coded.
+struct Coding {
+  const char* name;
+  int lumaH, lumaV;  // luma sampling factors (chroma 1 x 1)
+  bool grey = false;
+  int restartInterval = 0;
+  bool progressive = false;
+  bool arithmetic = false;
+  int quality = 97;  // about what cameras use
+};
+
+struct ErrorExit {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1); }
+
+// Encodes a picture (CDib32, rows bottom-up) with the library, with a
+// comment, a multi-picture index and an appended preview.
+Bytes Encode(const CDib32& picture, const Coding& coding) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(picture.GetWidth());
+  info.image_height = JDIMENSION(picture.GetHeight());
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  if (coding.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+  jpeg_set_quality(&info, coding.quality, TRUE);
+  info.comp_info[0].h_samp_factor = coding.lumaH;
+  info.comp_info[0].v_samp_factor = coding.lumaV;
+  info.restart_interval = JDIMENSION(coding.restartInterval);
+  info.arith_code = coding.arithmetic;
+  if (coding.progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>("kept"), 4);
+  jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>("MPF\0MM\0\0\0\x2A"), 10);
+  for (int row = picture.GetHeight() - 1; row >= 0; --row) {
+    JSAMPROW pointer = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(picture.Row(row)));
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  jpeg_destroy_compress(&info);
+  const Bytes preview{0xFF, 0xD8, 0xFF, 0xD9};
+  bytes.insert(bytes.end(), preview.begin(), preview.end());
+  return bytes;
+}
+
+// Every block's coefficients of every component, and the saved markers.
+struct Coefficients {
+  std::vector<std::vector<std::vector<JCOEF>>> blocks;  // [component][block row * width + column][k]
+  std::vector<int> widthInBlocks;
+  std::vector<std::pair<int, std::string>> markers;
+  std::vector<std::vector<UINT16>> quantTables;  // per component
+  std::vector<std::pair<int, int>> sampling;
+  bool progressive = false;
+  unsigned restartInterval = 0;
+};
+
+bool ReadCoefficients(const Bytes& file, Coefficients& out) {
+  jpeg_decompress_struct info{};
+  ErrorExit error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JumpOut;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), file.size());
+  for (int app = 0; app < 16; ++app) jpeg_save_markers(&info, JPEG_APP0 + app, 0xFFFF);
+  jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
+  jpeg_read_header(&info, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+  out.progressive = info.progressive_mode;
+  out.restartInterval = info.restart_interval;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    out.widthInBlocks.push_back(int(comp.width_in_blocks));
+    out.sampling.emplace_back(comp.h_samp_factor, comp.v_samp_factor);
+    out.quantTables.emplace_back(comp.quant_table->quantval, comp.quant_table->quantval + DCTSIZE2);
+    auto& blocks = out.blocks.emplace_back();
+    for (JDIMENSION by = 0; by < comp.height_in_blocks; ++by) {
+      JBLOCKARRAY row =
+          (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[c], by, 1, FALSE);
+      for (JDIMENSION bx = 0; bx < comp.width_in_blocks; ++bx) blocks.emplace_back(row[0][bx], row[0][bx] + DCTSIZE2);
+    }
+  }
+  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+    out.markers.emplace_back(m->marker, std::string(reinterpret_cast<char*>(m->data), m->data_length));
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// Decodes bytes as the program does (through a file and CDibProcessor).
+CDib32 Decode(const CTempFolder& folder, const Bytes& bytes, const std::string& name) {
+  const std::string path = folder.File(name);
+  EXPECT_TRUE(WriteWholeFile(path, bytes.data(), bytes.size()).ok());
+  CDibProcessor processor;
+  CDib32 picture;
+  processor.Load(picture, path.c_str());
+  return picture;
+}
+
+CDib32 Fixture(const CTempFolder& folder, const std::string& name) {
+  CDibProcessor processor;
+  CDib32 picture;
+  processor.Load(picture, (kFixtures + "/" + name).c_str());
+  EXPECT_GT(picture.GetWidth(), 0) << name;
+  (void)folder;
+  return picture;
+}
+
+// Pixels (x, y from the top) that a repair changes: scattered single
+// pixels, as pixel replacement makes them, and one 3 x 3 patch.
+std::vector<std::pair<int, int>> ChangedPixels(int width, int height) {
+  std::vector<std::pair<int, int>> pixels;
+  for (int i = 0; i < 40; ++i) pixels.emplace_back((i * 97 + 13) % width, (i * 61 + 7) % height);
+  for (int dy = 0; dy < 3; ++dy)
+    for (int dx = 0; dx < 3; ++dx) pixels.emplace_back(width / 2 + dx, height / 3 + dy);
+  pixels.emplace_back(width - 1, height - 1);  // a corner block partly outside the picture
+  return pixels;
+}
+
+void SetTopDown(CDib32& picture, int x, int y, std::uint32_t value) {
+  picture.SetPixel(x, picture.GetHeight() - 1 - y, value);
+}
+std::uint32_t GetTopDown(const CDib32& picture, int x, int y) {
+  return picture.GetPixel(x, picture.GetHeight() - 1 - y) & 0xFFFFFF;
+}
+
+class JpegRepairTest : public ::testing::TestWithParam<Coding> {
+ protected:
+  CTempFolder m_dir;
+  CScriptedUserInterface m_ui;
+  CUserInterfaceScope m_scope{&m_ui};
+};
+
+// The blocks a set of changed pixels touches, by the sampling of a file:
+// component c's block holds pixel (x, y) at (x / (8 * Hmax / h), y / ...).
+std::set<std::tuple<int, int, int>> TouchedBlocks(const Coefficients& file,
+                                                  const std::vector<std::pair<int, int>>& pixels) {
+  int hMax = 1, vMax = 1;
+  for (auto [h, v] : file.sampling) hMax = std::max(hMax, h), vMax = std::max(vMax, v);
+  std::set<std::tuple<int, int, int>> touched;
+  for (int c = 0; c < int(file.sampling.size()); ++c)
+    for (auto [x, y] : pixels)
+      touched.insert({c, x / (8 * hMax / file.sampling[c].first), y / (8 * vMax / file.sampling[c].second)});
+  return touched;
+}
+
+TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
+  const Coding coding = GetParam();
+  const Bytes source = Encode(Fixture(m_dir, "canon-s40.jpg"), coding);
+  const CDib32 original = Decode(m_dir, source, "source.jpg");
+  CDib32 processed = original;
+  const auto pixels = ChangedPixels(original.GetWidth(), original.GetHeight());
+  for (auto [x, y] : pixels) SetTopDown(processed, x, y, GetTopDown(original, x, y) ^ 0x804020);
+
+  Bytes repaired;
+  const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(source, original, processed, repaired);
+  ASSERT_TRUE(result.ok()) << result.reason;
+
+  Coefficients before, after;
+  ASSERT_TRUE(ReadCoefficients(source, before));
+  ASSERT_TRUE(ReadCoefficients(repaired, after));
+  ASSERT_EQ(after.blocks.size(), before.blocks.size());
+  EXPECT_EQ(after.sampling, before.sampling);
+  EXPECT_EQ(after.quantTables, before.quantTables);
+  EXPECT_EQ(after.restartInterval, before.restartInterval);
+  EXPECT_EQ(after.progressive, before.progressive);
+
+  const auto touched = TouchedBlocks(before, pixels);
+  long total = 0, differing = 0;
+  for (int c = 0; c < int(before.blocks.size()); ++c) {
+    ASSERT_EQ(after.blocks[c].size(), before.blocks[c].size());
+    for (std::size_t i = 0; i < before.blocks[c].size(); ++i, ++total) {
+      const int bx = int(i) % before.widthInBlocks[c], by = int(i) / before.widthInBlocks[c];
+      if (touched.count({c, bx, by})) {
+        differing += after.blocks[c][i] != before.blocks[c][i];
+        continue;
+      }
+      ASSERT_EQ(after.blocks[c][i], before.blocks[c][i]) << "component " << c << " block " << bx << "," << by;
+    }
+  }
+  EXPECT_EQ(result.blocksReencoded, long(touched.size()));
+  EXPECT_EQ(result.blocksTotal, total);
+  EXPECT_GT(differing, long(touched.size()) / 2);
+
+  // The comment travels; the multi-picture index and the preview behind the
+  // picture do not.
+  auto expected = before.markers;
+  std::erase_if(expected, [](const auto& m) { return m.second.rfind(std::string("MPF\0", 4), 0) == 0; });
+  EXPECT_EQ(expected.size(), before.markers.size() - 1);
+  EXPECT_EQ(after.markers, expected);
+  ASSERT_GE(repaired.size(), 2u);
+  EXPECT_EQ(repaired[repaired.size() - 2], 0xFF);
+  EXPECT_EQ(repaired.back(), 0xD9);
+  EXPECT_EQ(std::search(repaired.begin() + 2, repaired.end(), source.end() - 4, source.end()), repaired.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, JpegRepairTest,
+                         ::testing::Values(Coding{"yuv444", 1, 1}, Coding{"yuv422", 2, 1}, Coding{"yuv420", 2, 2},
+                                           Coding{"grey", 1, 1, true}, Coding{"restarts", 2, 2, false, 3},
+                                           Coding{"progressive", 2, 2, false, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Mean squared error of the RGB samples over the 16 x 16 units holding a
+// changed pixel.
+double ChangedUnitError(const CDib32& a, const CDib32& b, const std::vector<std::pair<int, int>>& pixels) {
+  std::set<std::pair<int, int>> units;
+  for (auto [x, y] : pixels) units.insert({x / 16, y / 16});
+  double sum = 0;
+  long count = 0;
+  for (auto [ux, uy] : units)
+    for (int y = uy * 16; y < std::min(uy * 16 + 16, a.GetHeight()); ++y)
+      for (int x = ux * 16; x < std::min(ux * 16 + 16, a.GetWidth()); ++x) {
+        const std::uint32_t p = GetTopDown(a, x, y), q = GetTopDown(b, x, y);
+        for (int shift : {0, 8, 16}) {
+          const double d = double(p >> shift & 0xFF) - double(q >> shift & 0xFF);
+          sum += d * d;
+          ++count;
+        }
+      }
+  return sum / double(count);
+}
+
+TEST_F(JpegRepairTest, RepairedPixelsComeCloserThanAFullReencodeAndTheFileKeepsItsSize) {
+  // A camera-like photograph with hot pixels, repaired by the pixel above.
+  CDib32 camera = Fixture(m_dir, "canon-s40.jpg");
+  const auto pixels = ChangedPixels(camera.GetWidth(), camera.GetHeight() - 1);
+  for (auto [x, y] : pixels) SetTopDown(camera, x, y + 1, 0xF0F0F0);
+  const Bytes source = Encode(camera, Coding{"camera", 2, 2});
+  const CDib32 original = Decode(m_dir, source, "source.jpg");
+  CDib32 processed = original;
+  for (auto [x, y] : pixels) SetTopDown(processed, x, y + 1, GetTopDown(original, x, y));
+
+  Bytes repaired;
+  ASSERT_TRUE(JpegRepair::RepairChangedBlocks(source, original, processed, repaired).ok());
+  std::vector<std::pair<int, int>> shifted;
+  for (auto [x, y] : pixels) shifted.emplace_back(x, y + 1);
+  const double repairError = ChangedUnitError(Decode(m_dir, repaired, "repaired.jpg"), processed, shifted);
+  for (int quality : {85, 95}) {
+    const double full = ChangedUnitError(
+        Decode(m_dir, Encode(processed, Coding{"full", 2, 2, false, 0, false, false, quality}), "full.jpg"),
+        processed, shifted);
+    EXPECT_LT(repairError, full) << "quality " << quality;
+  }
+  // The source carries a 4-byte preview that the repair leaves out.
+  EXPECT_NEAR(double(repaired.size()), double(source.size() - 4), 0.02 * double(source.size()));
+}
+
+TEST_F(JpegRepairTest, WhatCannotBeRepairedExactlyIsRefusedWithItsReason) {
+  const CDib32 picture = Fixture(m_dir, "nikon-e4600.jpg");
+  const Bytes plain = Encode(picture, Coding{"plain", 2, 2});
+  CDib32 smaller;
+  smaller.Resize(picture.GetWidth() - 8, picture.GetHeight());
+  Bytes lossless = plain;  // the frame header turned into a lossless one
+  for (std::size_t i = 2; i + 1 < lossless.size(); ++i)
+    if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) {
+      lossless[i + 1] = 0xC3;
+      break;
+    }
+  Bytes truncated(plain.begin(), plain.begin() + long(plain.size() * 2 / 3));
+  const Bytes bitmap{'B', 'M', 0, 0};
+
+  struct Case {
+    const char* name;
+    Bytes source;
+    const CDib32* processed;
+    Refusal expected;
+  } cases[] = {
+      {"bitmap", bitmap, &picture, Refusal::NotJpeg},
+      {"other size", plain, &smaller, Refusal::OtherSize},
+      {"arithmetic", Encode(picture, Coding{"arith", 2, 2, false, 0, false, true}), &picture,
+       Refusal::ArithmeticCoding},
+      {"lossless", lossless, &picture, Refusal::UnsupportedCoding},
+      {"truncated", truncated, &picture, Refusal::DamagedSource},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes output{1, 2, 3};
+    const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(c.source, picture, *c.processed, output);
+    EXPECT_EQ(result.refusal, c.expected) << result.reason;
+    EXPECT_TRUE(output.empty());
+    if (c.processed == &picture) {
+      EXPECT_EQ(JpegRepair::ReencodeLikeSource(c.source, *c.processed, output).refusal,
+                c.expected == Refusal::DamagedSource ? Refusal::None : c.expected);
+    }
+  }
+}
+
+TEST_F(JpegRepairTest, AWholePictureReencodeKeepsTheSourcesTablesAndSampling) {
+  const CDib32 picture = Fixture(m_dir, "canon-s40.jpg");
+  for (const Coding& coding : {Coding{"yuv422", 2, 1, false, 0, false, false, 92}, Coding{"grey", 1, 1, true},
+                               Coding{"progressive", 2, 2, false, 4, true}}) {
+    SCOPED_TRACE(coding.name);
+    const Bytes source = Encode(picture, coding);
+    Bytes output;
+    ASSERT_TRUE(JpegRepair::ReencodeLikeSource(source, picture, output).ok());
+    Coefficients before, after;
+    ASSERT_TRUE(ReadCoefficients(source, before));
+    ASSERT_TRUE(ReadCoefficients(output, after));
+    EXPECT_EQ(after.quantTables, before.quantTables);
+    EXPECT_EQ(after.sampling, before.sampling);
+    EXPECT_EQ(after.progressive, before.progressive);
+    EXPECT_EQ(after.restartInterval, before.restartInterval);
+  }
+}
+
+}  // namespace
