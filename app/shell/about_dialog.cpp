@@ -3,9 +3,9 @@
 #include "shell/static_link.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,20 +14,8 @@ QString HomePageAddress() { return QStringLiteral(LUMISAN_HOME_PAGE); }
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(QColor(24, 24, 32));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(size * 0.5, size * 0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(centre, size / 16.0, size / 16.0);
-    painter.setPen(QPen(QColor(255, 0, 0), qMax(1.0, size / 16.0)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, size * 0.3, size * 0.3);
-    icon.addPixmap(pixmap);
-  }
+  const QDir sizes(QStringLiteral(":/icons"));
+  for (const QString& file : sizes.entryList(QDir::Files)) icon.addFile(sizes.filePath(file));
   return icon;
 }
 

@@ -18,6 +18,6 @@ class CAboutDialog : public QDialog {
 
 // The home page address, a setting of the build.
 QString HomePageAddress();
-// The program's icon: a dark frame with one hot pixel circled in red, the
-// way the program marks defects.
+// The program's icon, as installed in the icon theme: a dark frame with one
+// hot pixel circled in red, the way the program marks defects.
 QIcon ProgramIcon();

@@ -93,6 +93,8 @@ CLumisanApp::~CLumisanApp() = default;
 bool CLumisanApp::InitInstance(const QStringList& arguments) {
   QApplication::setApplicationName("Lumisan");
   QApplication::setOrganizationName("Orvanta");
+  // Lets the desktop match the window to its launcher and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(LUMISAN_APP_ID));
   QApplication::setWindowIcon(ProgramIcon());
   InstallJapaneseQtTexts();
   m_recentFiles.Load();

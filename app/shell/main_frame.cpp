@@ -550,7 +550,7 @@ void CMainFrame::OnMethodBoxEdited(const QString& text) {
 QString CMainFrame::HelpFilePath() {
   const QString beside = QCoreApplication::applicationDirPath() + "/help/index.htm";
   if (QFileInfo::exists(beside)) return beside;
-  return QStringLiteral(LUMISAN_INSTALL_HELP_DIR) + "/index.htm";
+  return QCoreApplication::applicationDirPath() + "/" LUMISAN_HELP_FROM_PROGRAM "/index.htm";
 }
 
 void CMainFrame::OnHelp() {

@@ -737,6 +737,9 @@ TEST(AboutBox, ShowsNameVersionAndLink) {
   for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
   EXPECT_TRUE(texts.contains("Version 1.0"));
   EXPECT_EQ(about.Link()->text(), HomePageAddress());
+  // The window's icon is the installed one, built into the program.
+  const QList<QSize> sizes = ProgramIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256))) << sizes.size();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+# Script behind the test desktop_install (desktop/CMakeLists.txt).
+# Inputs: BUILD_DIR, APP_ID, VERSION, ICON_SIZES, BINDIR, LIBDIR, DATADIR,
+# MANDIR.
+#
+# 1. cmake --install into a temporary prefix: the program's files are there,
+#    the launcher and the metadata pass their validators, the icons have
+#    their sizes, the manual page covers --batch, and the installed program
+#    answers --version without a display.
+# 2. cpack makes lumisan_<version>_amd64.deb; unpacked into a scratch root
+#    it holds exactly the program's files under /usr, and runs there too.
+cmake_minimum_required(VERSION 3.25)
+
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(tmp_root "$ENV{TMPDIR}")
+else()
+  set(tmp_root /tmp)
+endif()
+execute_process(COMMAND mktemp -d "${tmp_root}/lumisan-install-XXXXXX"
+  OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${work}")
+  message(FATAL_ERROR "cannot create a temporary folder under ${tmp_root}")
+endif()
+
+macro(fail what)
+  file(REMOVE_RECURSE "${work}")
+  message(FATAL_ERROR "${what}")
+endmacro()
+
+macro(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    fail("${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+endmacro()
+
+macro(need_tool variable name package)
+  find_program(${variable} ${name})
+  if(NOT ${variable})
+    fail("${name} is missing (Debian package ${package}; scripts/install-deps installs it)")
+  endif()
+endmacro()
+need_tool(DESKTOP_FILE_VALIDATE desktop-file-validate desktop-file-utils)
+need_tool(APPSTREAMCLI appstreamcli appstream)
+need_tool(CPACK cpack cmake)
+need_tool(DPKG_DEB dpkg-deb dpkg)
+need_tool(GZIP gzip gzip)
+
+# The files of the program, relative to the prefix.
+set(program_files
+  ${BINDIR}/lumisan
+  ${DATADIR}/lumisan/help/index.htm
+  ${DATADIR}/applications/${APP_ID}.desktop
+  ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
+  ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg
+  ${MANDIR}/man1/lumisan.1.gz
+  ${LIBDIR}/libplatform.so.1)
+foreach(size IN LISTS ICON_SIZES)
+  list(APPEND program_files ${DATADIR}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+endforeach()
+
+# The width and height in a PNG's header (IHDR, bytes 16 to 23).
+function(png_size file result)
+  file(READ "${file}" header LIMIT 24 HEX)
+  string(SUBSTRING "${header}" 0 16 signature)
+  string(SUBSTRING "${header}" 32 8 width)
+  string(SUBSTRING "${header}" 40 8 height)
+  math(EXPR width "0x${width}")
+  math(EXPR height "0x${height}")
+  if(NOT signature STREQUAL "89504e470d0a1a0a")
+    set(${result} "not a PNG" PARENT_SCOPE)
+  else()
+    set(${result} "${width}x${height}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Runs the installed program below root with no display.
+macro(expect_version root what)
+  run("${what}: lumisan --version" ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+      --unset=QT_QPA_PLATFORM "LD_LIBRARY_PATH=${root}/${LIBDIR}" "${root}/${BINDIR}/lumisan" --version)
+  if(NOT out STREQUAL "lumisan ${VERSION}\n")
+    fail("${what}: lumisan --version printed '${out}'")
+  endif()
+endmacro()
+
+# --- cmake --install -------------------------------------------------------
+set(prefix ${work}/prefix)
+run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(file IN LISTS program_files)
+  if(NOT EXISTS "${prefix}/${file}")
+    fail("cmake --install did not install ${file}")
+  endif()
+endforeach()
+foreach(size IN LISTS ICON_SIZES)
+  png_size("${prefix}/${DATADIR}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png" found)
+  if(NOT found STREQUAL "${size}x${size}")
+    fail("the ${size}x${size} icon is ${found}")
+  endif()
+endforeach()
+
+run("desktop-file-validate" ${DESKTOP_FILE_VALIDATE} "${prefix}/${DATADIR}/applications/${APP_ID}.desktop")
+if(out MATCHES "error|warning")
+  fail("desktop-file-validate:\n${out}")
+endif()
+file(READ "${prefix}/${DATADIR}/applications/${APP_ID}.desktop" desktop)
+foreach(line "Name[ja]=" "MimeType=image/jpeg;" "Icon=${APP_ID}" "Exec=lumisan %f")
+  string(FIND "${desktop}" "\n${line}" at)
+  if(at EQUAL -1)
+    fail("the desktop file has no line starting with ${line}")
+  endif()
+endforeach()
+
+run("appstreamcli validate" ${APPSTREAMCLI} validate --no-net "${prefix}/${DATADIR}/metainfo/${APP_ID}.metainfo.xml")
+
+run("unpacking the manual page" ${GZIP} -dc "${prefix}/${MANDIR}/man1/lumisan.1.gz")
+foreach(word "--batch" "--register-defects" "--method" "LUMISAN_HOME")
+  string(REPLACE "-" "\\-" escaped "${word}")
+  string(FIND "${out}" "${escaped}" at)
+  if(at EQUAL -1)
+    fail("the manual page does not mention ${word}")
+  endif()
+endforeach()
+
+expect_version("${prefix}" "installed")
+
+# --- the Debian package ----------------------------------------------------
+run("cpack" ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}/package)
+set(deb ${work}/package/lumisan_${VERSION}_amd64.deb)
+if(NOT EXISTS "${deb}")
+  file(GLOB made "${work}/package/*.deb")
+  fail("cpack made '${made}', not ${deb}")
+endif()
+run("dpkg-deb -f" ${DPKG_DEB} -f ${deb} Package Version Depends)
+if(NOT out MATCHES "Package: lumisan\nVersion: ${VERSION}\nDepends: .*libqt6widgets6")
+  fail("the package's control fields:\n${out}")
+endif()
+
+set(root ${work}/root)
+run("dpkg-deb -x" ${DPKG_DEB} -x ${deb} ${root})
+file(GLOB_RECURSE unpacked LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
+set(expected "")
+foreach(file IN LISTS program_files)
+  list(APPEND expected usr/${file})
+endforeach()
+list(APPEND expected usr/${LIBDIR}/libplatform.so.${VERSION})
+list(SORT expected)
+list(SORT unpacked)
+if(NOT unpacked STREQUAL expected)
+  string(REPLACE ";" "\n  " unpacked "${unpacked}")
+  fail("the package holds:\n  ${unpacked}")
+endif()
+expect_version("${root}/usr" "unpacked from the package")
+
+file(REMOVE_RECURSE "${work}")
