@@ -228,6 +228,15 @@ IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes
   return result;
 }
 
+IoResult WriteScratchFile(const std::string& path, const void* data, std::size_t size) {
+  CAtomicFileWriter writer;
+  writer.SetDurable(false);
+  IoResult result = writer.Open(path);
+  if (result) result = writer.Write(data, size);
+  if (result) result = writer.Commit();
+  return result;
+}
+
 IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
   CAtomicFileWriter writer;
   IoResult result = writer.Open(path);
@@ -357,7 +366,7 @@ IoResult CAtomicFileWriter::Commit() {
   if (m_fd < 0) return Fail(IoResult::Failure("commit without an open file"));
   if (!ApplyKeptModeAndTimes()) return m_status;
   const FileFaultPlan* faults = Faults();
-  if ((faults && faults->failSync) || ::fsync(m_fd) != 0)
+  if ((faults && faults->failSync) || (m_durable && ::fsync(m_fd) != 0))
     return Fail(IoResult::FromErrno("cannot flush " + m_destination, faults && faults->failSync ? EIO : errno));
   const int fd = m_fd;
   m_fd = -1;
@@ -369,7 +378,7 @@ IoResult CAtomicFileWriter::Commit() {
     return Fail(IoResult::FromErrno("cannot replace " + m_destination, errno));
   }
   m_temporary.clear();
-  SyncFolderOf(m_destination);
+  if (m_durable) SyncFolderOf(m_destination);
   return m_status;
 }
 

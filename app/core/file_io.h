@@ -56,6 +56,10 @@ IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes
 
 // Writes size bytes as the whole new content of path, all or nothing.
 IoResult WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// The same for a copy nothing is lost without (a scratch copy in the
+// temporary folder): never half written, but not flushed to disk, which
+// costs more than the write itself.
+IoResult WriteScratchFile(const std::string& path, const void* data, std::size_t size);
 
 // The file a write to path lands in: path itself, or the end of its chain
 // of symbolic links (a relative link read from its own folder), which need
@@ -108,6 +112,8 @@ class CAtomicFileWriter {
   // modification times, as a copy of that file should.
   void KeepModeAndTimesOf(const struct stat& original);
   IoResult Commit();
+  // Off: Commit renames without flushing the data or the folder first.
+  void SetDurable(bool durable) { m_durable = durable; }
   // Removes the temporary now; the destination stays as it was.
   void Abort();
 
@@ -127,6 +133,7 @@ class CAtomicFileWriter {
   const FileFaultPlan* Faults() const;
 
   int m_fd = -1;
+  bool m_durable = true;
   bool m_obeysFaults = false;
   bool m_newFile = false;
   bool m_keepModeAndTimes = false;

@@ -19,33 +19,6 @@
 namespace {
 
 constexpr const char* kApp1FileName = "_cpexif.tmp";
-constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
-
-// A file of ours (see CreateTemporaryFile) reserved in folder for the codec
-// to write into, removed again when the save is over. Its name ends in the
-// destination's last five characters, so the codec picks the same format
-// for it as for the destination.
-class CStagedFile {
- public:
-  CStagedFile(const std::string& folder, const CString& destination) {
-    std::string path;
-    const int fd = CreateTemporaryFile(folder, "-" + FileNamePart(destination).Right(5).str(), path);
-    if (fd < 0) return;
-    ::close(fd);
-    m_path = path;
-  }
-  ~CStagedFile() {
-    if (!m_path.IsEmpty()) ::unlink(m_path.c_str());
-  }
-  CStagedFile(const CStagedFile&) = delete;
-  CStagedFile& operator=(const CStagedFile&) = delete;
-
-  bool IsReserved() const { return !m_path.IsEmpty(); }
-  const CString& Path() const { return m_path; }
-
- private:
-  CString m_path;
-};
 
 
 }  // namespace
@@ -80,32 +53,25 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
     return true;
   }
 
-  // Staged beside what a link names, so that the landing is one rename.
+  // What a link names is replaced, in one rename.
   std::string target;
   if (IoResult resolved = ResolveWriteTarget(destination.str(), target); !resolved) return fail(resolved.reason(), true);
 
+  // Encoded in memory and written once: one all-or-nothing write, flushed
+  // once, whatever the merge adds.
   std::vector<std::uint8_t> bytes;
   const bool ownCoding = options.repairInPlace && EncodeInOwnCoding(processor, picture, source, destination,
                                                                     copier->m_pFileData, options, bytes, told);
-  if (!ownCoding) {
-    CStagedFile staged(FolderPart(CString(target)).str(), destination);
-    if (!staged.IsReserved()) return fail("cannot create a file in the destination's folder", true);
-    // The codec reports its own JPEG failures to the user, but not its bitmap ones.
-    if (!processor.Save(picture, staged.Path(), quality))
-      return fail("the codec could not write the picture", !CodecWritesJpeg(destination));
-    IoResult read = ReadWholeFile(staged.Path().str(), bytes, kMaxFileBytes);
-    if (!read) return fail(read.reason(), true);
-  }
+  if (!ownCoding && !processor.Encode(picture, destination, quality, bytes))
+    return fail("the codec could not encode the picture", true);
 
   // Only a JPEG takes the metadata: a name the codec writes as a bitmap
   // keeps the bitmap as it is. A block repair copied every segment already.
+  std::vector<std::uint8_t> app1Copy;
   const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
   const bool segmentsCopied = told.mode == SaveReport::Mode::RepairedBlocks;
   if (sourceIsExif && copier->m_nApp1Length > 0 && jpeg) {
-    // The copy in the temporary folder is for whoever looks there; the merge
-    // takes the block from memory, so a failure here costs nothing.
-    const CString folder = PrivateTempFolder();
-    if (!folder.IsEmpty()) copier->WriteApp1(JoinPath(folder, kApp1FileName));
+    if (options.leaveApp1Copy) app1Copy.assign(copier->m_pApp1, copier->m_pApp1 + copier->m_nApp1Length);
     if (!segmentsCopied && !copier->MergeLoadedApp1(bytes)) return fail("merge: " + copier->LastFailure(), true);
     // A DateTime entry that cannot be patched leaves the block as copied.
     copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
@@ -114,6 +80,13 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
 
   IoResult landed = WriteWholeFile(target, bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason(), true);
+  // The copy in the temporary folder is for whoever looks there (the batch
+  // has nobody); the merge took the block from memory, so a failure here
+  // costs nothing.
+  if (!app1Copy.empty()) {
+    const CString folder = PrivateTempFolder();
+    if (!folder.IsEmpty()) WriteScratchFile(JoinPath(folder, kApp1FileName).str(), app1Copy.data(), app1Copy.size());
+  }
   g_bProcessed = false;
   return true;
 }

@@ -12,6 +12,9 @@ class CDibProcessor;
 struct SaveOptions {
   bool repairInPlace = false;        // the "repair in place" setting
   bool wholePictureChanged = false;  // the method changed every block (the median filter)
+  // "_cpexif.tmp" in the private temporary folder after the save; off where
+  // nobody looks there (the batch).
+  bool leaveApp1Copy = true;
 };
 
 // How a save went.

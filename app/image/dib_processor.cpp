@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -19,6 +22,21 @@ using namespace jpeg_internal;
 
 // A bitmap larger than this is not something the program made.
 constexpr std::size_t kMaxBitmapBytes = std::size_t(1) << 30;
+
+// The library's X byte (0xFF) becomes the picture's 0, four pixels at a
+// time: the plain loop is not vectorised at -O2 and cost a twentieth of a
+// whole batch run.
+void ClearFourthBytes(std::uint32_t* pixels, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= count; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), mask));
+  }
+#endif
+  for (; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
+}
 
 // Decodes straight into the picture: rows land bottom-up as blue, green,
 // red, X, and X (0xFF from the library) is cleared while the row is hot.
@@ -30,10 +48,7 @@ class PictureSink : public DecodeSink {
   JSAMPLE* RowBuffer(int row) override {
     return reinterpret_cast<JSAMPLE*>(m_target.Row(m_target.GetHeight() - 1 - row));
   }
-  void RowDone(int row) override {
-    std::uint32_t* pixels = m_target.Row(m_target.GetHeight() - 1 - row);
-    for (int i = 0, n = m_target.GetWidth(); i < n; ++i) pixels[i] &= 0x00FFFFFFu;
-  }
+  void RowDone(int row) override { ClearFourthBytes(m_target.Row(m_target.GetHeight() - 1 - row), m_target.GetWidth()); }
   void Abort() override { m_target.Resize(0, 0); }
 
  private:
@@ -115,6 +130,18 @@ bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
   std::vector<std::uint8_t> file;
   if (!ReadWholeFile(path, file, kMaxBitmapBytes)) return false;
   return ReadBitmap(file, target).ok();
+}
+
+bool CDibProcessor::Encode(const CDib32& source, const char* path, int quality, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (!path || std::strlen(path) < 5) return false;
+  const CString name(path);
+  if (EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp")) {
+    PictureSource rows(source);
+    return EncodeJpegBytes(rows, source.GetWidth(), source.GetHeight(), quality, bytes).ok();
+  }
+  bytes = BitmapBytes(source);
+  return true;
 }
 
 bool CDibProcessor::Save(const CDib32& source, const char* path, int quality) {

@@ -9,6 +9,8 @@
 
 #include <ctime>
 #include <memory>
+#include <cstdint>
+#include <vector>
 
 class CDib32;
 
@@ -32,6 +34,11 @@ class CDibProcessor {
   // is replaced all or nothing. A JPEG failure shows "Write Error" through
   // the user interface; false on any failure.
   bool Save(const CDib32& source, const char* path, int quality);
+
+  // The bytes Save would write to path, by the same naming rule, without
+  // writing anything or telling the user; false when the name is refused
+  // or the encoder fails.
+  bool Encode(const CDib32& source, const char* path, int quality, std::vector<std::uint8_t>& bytes);
 
   // Replaces every pixel by the median of the packed 0x00RRGGBB values of its
   // 3 x 3 neighbourhood (read from the unfiltered picture; outside reads 0).

@@ -6,6 +6,8 @@
 #include "core/file_io.h"
 
 #include <csetjmp>
+#include <cstdint>
+#include <vector>
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -75,5 +77,8 @@ class EncodeSource {
 // Encodes width x height rows into a baseline JFIF file at path at quality,
 // all or nothing, reporting progress per row.
 IoResult EncodeJpegFile(const char* path, const EncodeSource& source, int width, int height, int quality);
+// The same file in memory, for a save that adds to it before writing once.
+IoResult EncodeJpegBytes(const EncodeSource& source, int width, int height, int quality,
+                         std::vector<std::uint8_t>& bytes);
 
 }  // namespace jpeg_internal

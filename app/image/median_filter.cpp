@@ -17,9 +17,12 @@
 
 #include "image/dib32.h"
 
+#include "core/parallel.h"
 #include "core/user_interface.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdint>
 #include <immintrin.h>
 #include <vector>
@@ -149,6 +152,18 @@ FilterRow FilterRowFor(median_internal::Kernel kernel) {
 
 int RowPercent(int row, int rows) { return static_cast<int>(row / static_cast<double>(rows) * 100) + 5; }
 
+// Stripes of at least a quarter megapixel, a few per thread so that a
+// thread slowed by its neighbours does not hold up the end; small pictures
+// are not worth a thread. Any layout gives the same pixels.
+int StripeCount(int width, int height) {
+  constexpr long long kMinStripePixels = 1 << 18;
+  const long long pixels = static_cast<long long>(width) * height;
+  const int threads = WorkerThreads();
+  if (threads <= 1 || pixels < 2 * kMinStripePixels) return 1;
+  const long long wanted = std::min<long long>(4LL * threads, pixels / kMinStripePixels);
+  return static_cast<int>(std::clamp<long long>(wanted, 1, height - 1));
+}
+
 }  // namespace
 
 namespace median_internal {
@@ -172,16 +187,54 @@ void MedianFilterWith(CDib32& image, Kernel kernel) {
     return;
   }
   const FilterRow filterRow = FilterRowFor(kernel);
-  std::vector<Pixel> lo(width + 1, 0), mid(width + 1, 0), hi(width + 1, 0);
-  std::vector<Pixel> below(image.Row(0), image.Row(0) + width), zeros(width, 0);
-  const RowBuffers buffers{below.data(), lo.data(), mid.data(), hi.data()};
-
-  UserInterface().SetProgress(RowPercent(0, height));
-  for (int r = 1; r < height; ++r) {
-    UserInterface().SetProgress(RowPercent(r, height));
-    const Pixel* above = r + 1 < height ? image.Row(r + 1) : zeros.data();
-    filterRow(buffers, image.Row(r), above, width);
+  const int stripes = StripeCount(width, height);
+  if (stripes == 1) {
+    std::vector<Pixel> lo(width + 1, 0), mid(width + 1, 0), hi(width + 1, 0);
+    std::vector<Pixel> below(image.Row(0), image.Row(0) + width), zeros(width, 0);
+    const RowBuffers buffers{below.data(), lo.data(), mid.data(), hi.data()};
+    UserInterface().SetProgress(RowPercent(0, height));
+    for (int r = 1; r < height; ++r) {
+      UserInterface().SetProgress(RowPercent(r, height));
+      const Pixel* above = r + 1 < height ? image.Row(r + 1) : zeros.data();
+      filterRow(buffers, image.Row(r), above, width);
+    }
+    return;
   }
+
+  // Horizontal stripes of rows [first, last), filtered side by side. A
+  // stripe overwrites its own rows only, but reads one row on either side:
+  // those two rows are copied unfiltered before any stripe starts.
+  struct Stripe {
+    int first, last;
+    std::vector<Pixel> below, above;
+  };
+  std::vector<Stripe> parts(static_cast<std::size_t>(stripes));
+  for (int k = 0; k < stripes; ++k) {
+    Stripe& part = parts[static_cast<std::size_t>(k)];
+    part.first = 1 + static_cast<int>(static_cast<long long>(height - 1) * k / stripes);
+    part.last = 1 + static_cast<int>(static_cast<long long>(height - 1) * (k + 1) / stripes);
+    part.below.assign(image.Row(part.first - 1), image.Row(part.first - 1) + width);
+    if (part.last < height)
+      part.above.assign(image.Row(part.last), image.Row(part.last) + width);
+    else
+      part.above.assign(static_cast<std::size_t>(width), 0);
+  }
+  UserInterface().SetProgress(RowPercent(0, height));
+  std::atomic<int> rowsDone{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  ParallelFor(stripes, [&](int k) {
+    Stripe& part = parts[static_cast<std::size_t>(k)];
+    std::vector<Pixel> lo(width + 1, 0), mid(width + 1, 0), hi(width + 1, 0);
+    const RowBuffers buffers{part.below.data(), lo.data(), mid.data(), hi.data()};
+    for (int r = part.first; r < part.last; ++r) {
+      const Pixel* above = r + 1 < part.last ? image.Row(r + 1) : part.above.data();
+      filterRow(buffers, image.Row(r), above, width);
+    }
+    rowsDone.fetch_add(part.last - part.first, std::memory_order_relaxed);
+    // Only the user-interface thread reaches the user.
+    if (std::this_thread::get_id() == caller) UserInterface().SetProgress(RowPercent(rowsDone.load(), height));
+  });
+  UserInterface().SetProgress(RowPercent(height - 1, height));
 }
 
 }  // namespace median_internal

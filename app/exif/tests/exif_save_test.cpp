@@ -390,10 +390,12 @@ TEST_F(SaveWithExifTest, ASaveKilledMidwayLeavesNothingTheNextSaveKeeps) {
       if (entry.path() != source && entry.path() != m_temp) names.push_back(entry.path().filename());
     return names;
   };
-  const std::vector<std::string> left = leftovers();
-  ASSERT_FALSE(left.empty());
-  for (const std::string& name : left)
-    EXPECT_EQ(name.rfind(".lumisan-" + std::to_string(child) + "-", 0), 0u) << name;
+  // The picture is encoded in memory and the file written at the end, so a
+  // save killed while encoding leaves nothing behind and the photograph as
+  // it was (a writer killed later is cleaned up by the next save: see the
+  // file writer's tests).
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(source), ReadBytes(FixturePath("canon-s40.jpg")));
 
   ASSERT_TRUE(Save(source, source));
   EXPECT_TRUE(leftovers().empty());

@@ -4,10 +4,15 @@
 #include "test_jpegs.h"
 
 #include "core/file_io.h"
+#include "core/parallel.h"
 #include "core/testing/scripted_user_interface.h"
 #include "core/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -291,6 +296,63 @@ TEST(DibProcessorSave, JpegBytesAreThoseOfTheRgbWriter) {
   ASSERT_TRUE(processor.Save(picture, viaPicture.c_str(), 77));
   ASSERT_TRUE(JpegFile::WriteRgb(viaRgb.c_str(), rgb.data(), 37, 21, true, 77));
   EXPECT_EQ(ReadBytes(viaPicture), ReadBytes(viaRgb));
+}
+
+// The bytes libjpeg itself writes for the picture with a restart interval,
+// in one pass on one thread.
+std::vector<std::uint8_t> LibraryJpeg(const CDib32& picture, int quality, unsigned restartInterval) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(picture.GetWidth());
+  info.image_height = static_cast<JDIMENSION>(picture.GetHeight());
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  info.restart_interval = restartInterval;
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(
+        const_cast<std::uint32_t*>(picture.Row(picture.GetHeight() - 1 - static_cast<int>(info.next_scanline))));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return bytes;
+}
+
+// A large picture is coded in bands of 128 rows on all cores and joined
+// with restart markers: exactly the file the library writes with a restart
+// interval of one band, whatever the number of threads.
+TEST(DibProcessorSave, LargePicturesAreBandsJoinedByRestartMarkers) {
+  const struct { int width, height; } sizes[] = {{1030, 1100}, {1024, 1024}};  // a partial MCU and band; exact
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const CDib32 picture = Pattern(size.width, size.height);
+    const unsigned interval = static_cast<unsigned>((size.width + 15) / 16 * 8);
+    const std::vector<std::uint8_t> expected = LibraryJpeg(picture, 85, interval);
+    for (int threads : {1, 3, 16}) {
+      SetWorkerThreads(threads);
+      CDibProcessor processor;
+      std::vector<std::uint8_t> bytes;
+      ASSERT_TRUE(processor.Encode(picture, "x.jpg", 85, bytes));
+      EXPECT_EQ(bytes, expected) << threads << " threads";
+    }
+  }
+  SetWorkerThreads(ProcessorsAvailable());
+  // Smaller pictures are one interval, as before.
+  const CDib32 small = Pattern(640, 480);
+  CDibProcessor processor;
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(processor.Encode(small, "x.jpg", 85, bytes));
+  EXPECT_EQ(bytes, LibraryJpeg(small, 85, 0));
 }
 
 TEST(DibProcessorSave, FailedSavesKeepThePreviousFile) {

@@ -3,11 +3,13 @@
 #include "image/median_filter_p.h"
 #include "image/testing/median_reference.h"
 
+#include "core/parallel.h"
 #include "core/testing/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -117,6 +119,24 @@ TEST(MedianFilter, EveryKernelEqualsThePlainFullSort) {
           }
     }
   }
+}
+
+// Stripes on several threads: each stripe reads the unfiltered rows on
+// either side of it, whatever its neighbours have written meanwhile.
+TEST(MedianFilter, StripesOnThreadsEqualThePlainFullSort) {
+  std::mt19937 random(7);
+  const struct { int width, height, threads; } rows[] = {{1000, 700, 2}, {1300, 1000, 7}, {700, 1500, 16}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << " on " << row.threads << " threads");
+    SetWorkerThreads(row.threads);
+    CDib32 fast = RandomPicture(row.width, row.height, random);
+    CDib32 plain = fast;
+    CDibProcessor processor;
+    processor.MedianFilter(fast);
+    MedianFilterReference(plain);
+    ASSERT_EQ(std::memcmp(fast.Bits(), plain.Bits(), fast.PixelCount() * 4), 0);
+  }
+  SetWorkerThreads(ProcessorsAvailable());
 }
 
 }  // namespace
