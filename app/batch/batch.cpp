@@ -23,7 +23,7 @@ constexpr int kSomeNotProcessed = 1;
 constexpr int kCannotStart = 2;
 
 int CannotStart(const std::string& reason) {
-  std::fprintf(stderr, "lumisan: %s\n", reason.c_str());
+  std::fprintf(stderr, "lumisan: %s\n", EscapeControls(reason).c_str());
   return kCannotStart;
 }
 
@@ -42,7 +42,9 @@ void PrintSummary(std::FILE* out, const std::vector<FileOutcome>& outcomes) {
     if (counts[static_cast<int>(list.kind)] == 0) continue;
     std::fprintf(out, "%s\n", Say(list.title).c_str());
     for (const FileOutcome& outcome : outcomes)
-      if (outcome.kind == list.kind) std::fprintf(out, "  %s: %s\n", outcome.path.c_str(), outcome.reason.c_str());
+      if (outcome.kind == list.kind)
+        std::fprintf(out, "  %s: %s\n", EscapeControls(outcome.path.str()).c_str(),
+                     EscapeControls(outcome.reason).c_str());
   }
   std::fflush(out);
 }
@@ -60,7 +62,7 @@ void ReportRelocation(const MapRelocation& relocation) {
 int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptions& options) {
   const std::string failure = runner.Register(options);
   if (!failure.empty()) {
-    std::fprintf(stderr, "lumisan: %s\n", failure.c_str());
+    std::fprintf(stderr, "lumisan: %s\n", EscapeControls(failure).c_str());
     return kSomeNotProcessed;
   }
   const IoResult saved = profile.Save();
@@ -95,7 +97,7 @@ int RunBatch(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
   const BatchOptionsResult parsed = ParseBatchOptions(args);
   if (!parsed.ok()) {
-    std::fprintf(stderr, "lumisan: %s\n%s\n", parsed.error.c_str(), Say(BatchText::TryHelp).c_str());
+    std::fprintf(stderr, "lumisan: %s\n%s\n", EscapeControls(parsed.error).c_str(), Say(BatchText::TryHelp).c_str());
     return kCannotStart;
   }
   const BatchOptions& options = parsed.options;

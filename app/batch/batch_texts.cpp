@@ -1,5 +1,6 @@
 #include "batch/batch_texts.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -279,6 +280,26 @@ void SetBatchLanguage(BatchLanguage language) { g_language = language; }
 
 BatchLanguage CurrentBatchLanguage() { return g_language; }
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char escape[8];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      out += escape;
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[++i]));
+      out += escape;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string Say(BatchText text, std::initializer_list<std::string_view> args) {
   const TextRow& row = kTexts[static_cast<int>(text)];
   const std::string_view pattern = g_language == BatchLanguage::Japanese ? row.japanese : row.english;
@@ -289,7 +310,7 @@ std::string Say(BatchText text, std::initializer_list<std::string_view> args) {
                         pattern[i + 1] <= '9' && pattern[i + 2] == '}';
     const std::size_t number = marker ? static_cast<std::size_t>(pattern[i + 1] - '1') : 0;
     if (marker && number < args.size()) {
-      out += args.begin()[number];
+      out += EscapeControls(args.begin()[number]);
       i += 2;
     } else {
       out += pattern[i];

@@ -100,5 +100,13 @@ enum class BatchText {
 };
 
 // The text in the current language with its markers replaced; a marker
-// without an argument is left as it stands.
+// without an argument is left as it stands. The arguments are names, paths
+// and texts from files, so their control characters are escaped.
 std::string Say(BatchText text, std::initializer_list<std::string_view> args = {});
+
+// text with every control character written out, so that a file name or an
+// EXIF text cannot move the cursor, clear the screen or retitle the
+// terminal: C0 controls and DEL as \xNN, C1 controls (U+0080 to U+009F, the
+// 8-bit escapes) as \uNNNN. Printable text, escaped text included, comes
+// back unchanged.
+std::string EscapeControls(std::string_view text);

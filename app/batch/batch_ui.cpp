@@ -39,11 +39,18 @@ bool IsWide(char32_t c) {
 }  // namespace
 
 std::string TerminalText(const CString& text) {
+  std::string in = text.str();
+  while (!in.empty() && (in.back() == '\n' || in.back() == '\r')) in.pop_back();
+  // "\r\n" is the core's line break; anything else that is a control
+  // character came from a file name or an EXIF text.
   std::string out;
-  const std::string& in = text.str();
-  for (std::size_t i = 0; i < in.size(); ++i)
-    if (!(in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')) out += in[i];
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  for (std::size_t start = 0;;) {
+    const std::size_t end = in.find("\r\n", start);
+    out += EscapeControls(std::string_view(in).substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    out += '\n';
+    start = end + 2;
+  }
   return out;
 }
 
@@ -112,7 +119,7 @@ void CBatchUserInterface::EndFile(const CString& path, const std::string& result
   line += '/';
   line += std::to_string(m_total);
   line += "] ";
-  line += path.str();
+  line += EscapeControls(path.str());
   line += ": ";
   line += result;
   PrintText(line);
@@ -194,7 +201,7 @@ std::string CBatchUserInterface::BarLine(int columns) const {
   const int room = columns - 1 - DisplayColumns(bar) - DisplayColumns(percent) - 1;
   if (room > 3) {
     bar += ' ';
-    bar += FitColumns(m_fileName.str(), room);
+    bar += FitColumns(EscapeControls(m_fileName.str()), room);
   }
   bar += percent;
   return FitColumns(bar, columns - 1);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -266,6 +267,36 @@ TEST_F(BatchCommand, AnExifBlockBehindAnotherSegmentIsFoundForRegistrationAndDar
   run = Batch({"--dark", moved, "-o", "out", canon});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(fs::exists(Output(kCanon)));
+}
+
+TEST_F(BatchCommand, ControlCharactersFromFilesReachTheTerminalEscaped) {
+  // An EXIF model that would clear the screen and retitle the window, as
+  // the dark frame's model in a camera question, and a file name with the
+  // same sequence in the progress lines and the summary.
+  const std::string hostile = "\x1b[2J\x1b]0;\x07\xc2\x9b";
+  const std::string darkFrame = Path("dark.jpg");
+  CopyFile(FixturePath("nikon-d100.jpg"), darkFrame);
+  Bytes bytes = ReadBytes(darkFrame);
+  const std::string model("NIKON D100 \0", 12);  // as stored, in the main directory
+  const auto at = std::search(bytes.begin(), bytes.end(), model.begin(), model.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy(hostile.begin(), hostile.end(), at);
+  WriteBytes(darkFrame, bytes);
+  const std::string canon = AddInput(kCanon, "a\x1b[2Jb.jpg");
+
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe");
+    const ProgramRun run = Batch({"--dark", darkFrame, "-o", "out", canon}, terminal);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::string shown = run.out + run.err;
+    // The progress bar's own "\r\x1b[K" is the only escape sequence left.
+    std::string rest = shown;
+    for (std::size_t bar; (bar = rest.find("\x1b[K")) != std::string::npos;) rest.erase(bar, 3);
+    EXPECT_EQ(rest.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(rest.find('\x07'), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\\x1b[2J\\x1b]0;\\x07\\u009bで撮影した画像ではないようです。"), std::string::npos) << shown;
+    if (!terminal) EXPECT_NE(shown.find("a\\x1b[2Jb.jpg: "), std::string::npos) << shown;
+  }
 }
 
 TEST_F(BatchCommand, BrokenFileInTheMiddleFailsAloneAndTheRestIsProcessed) {
