@@ -1,4 +1,5 @@
-# lumisan_add_library(<name> PACKAGE <PackageName> SOURCES ... [LINKS ...])
+# lumisan_add_library(<name> PACKAGE <PackageName> SOURCES ... [COMMON_SOURCES ...]
+#                     [LINKS ...] [PRIVATE_LINKS ...])
 #
 # One way to build every shared library of the project: a shared target with a
 # SONAME, hidden visibility, the alias lumisan::<name>, public headers under
@@ -8,13 +9,16 @@
 # Each library has an export header <name>/<name>_export.h defining
 # <NAME>_API, generated here. Its install rules form the component <name>,
 # so that one library can be installed alone (cmake --install --component).
+#
+# COMMON_SOURCES names files of libs/common/, the internal sources that more
+# than one library compiles into itself.
 include(GenerateExportHeader)
 include(CMakePackageConfigHelpers)
 
 set(LUMISAN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(lumisan_add_library name)
-  cmake_parse_arguments(ARG "" "PACKAGE" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PACKAGE" "SOURCES;COMMON_SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   string(TOUPPER ${name} upper)
 
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -37,6 +41,11 @@ function(lumisan_add_library name)
     $<BUILD_INTERFACE:${gen}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(ARG_COMMON_SOURCES)
+    list(TRANSFORM ARG_COMMON_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/libs/common/)
+    target_sources(${name} PRIVATE ${ARG_COMMON_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/libs/common)
+  endif()
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()

@@ -12,7 +12,7 @@
 #include <platform/types.h>
 
 namespace lumisan {
-namespace __attribute__((visibility("hidden"))) face_marks {
+namespace [[gnu::visibility("hidden")]] face_marks {
 
 inline constexpr double kPi = 3.141592654;
 inline constexpr double kHalfPi = 1.570796327;

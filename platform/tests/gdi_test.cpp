@@ -158,3 +158,14 @@ TEST(CSurfaceWnd, RecordsWhatTheLibrariesAsk) {
   w.GetClientRect(&client);
   EXPECT_EQ(CRect(client), CRect(0, 0, 100, 50));
 }
+
+TEST(CWindowDCScope, GivesTheContextBackAndIsEmptyWithoutAWindow) {
+  CSurfaceWnd wnd(10, 10);
+  {
+    CWindowDCScope scope(&wnd);
+    ASSERT_NE(scope.get(), nullptr);
+    EXPECT_EQ(wnd.OpenDCs(), 1);
+  }
+  EXPECT_EQ(wnd.OpenDCs(), 0);
+  EXPECT_EQ(CWindowDCScope(nullptr).get(), nullptr);
+}

@@ -105,23 +105,6 @@ class RubberBandTools {
   ScopedRop m_rop;
 };
 
-// A device context of the owner window for the length of one call. Empty
-// when there is no owner (a marker used before Create).
-class OwnerDC {
- public:
-  explicit OwnerDC(CWnd* owner) : m_owner(owner), m_dc(owner ? owner->GetDC() : nullptr) {}
-  ~OwnerDC() {
-    if (m_dc) m_owner->ReleaseDC(m_dc);
-  }
-  OwnerDC(const OwnerDC&) = delete;
-  OwnerDC& operator=(const OwnerDC&) = delete;
-  CDC* get() const { return m_dc; }
-
- private:
-  CWnd* m_owner;
-  CDC* m_dc;
-};
-
 // Built-in layouts are tables of four rows: codes 1, 2, 3, then the one
 // every other code loads.
 inline int LayoutRow(int code) { return code >= 1 && code <= 3 ? code - 1 : 3; }
@@ -177,7 +160,7 @@ void DragStep(Marker& m, CPoint pt, int pointSlots, int slots) {
   const int slot = m.m_nSelect;
   if (slot < 0) return;
   {
-    OwnerDC dc(m.m_pOwner);
+    CWindowDCScope dc(m.m_pOwner);
     m.AdjustTrickMarks(delta, slot);
     if (dc.get()) m.TrickDrawMarks(dc.get(), delta, slot);
   }

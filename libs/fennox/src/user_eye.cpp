@@ -241,7 +241,7 @@ struct EyeMarker {
     CalculateMarks(e, 0);
     e.CreateBndRegion_LastRgn(1);
     e.CreateBndRegion_LastRgn(0);
-    OwnerDC dc(e.m_pOwner);
+    CWindowDCScope dc(e.m_pOwner);
     if (dc.get()) DrawStepPictures(e, dc.get(), ToPreviousWhole, delta, -1);
   }
 };

@@ -133,7 +133,7 @@ void CUserMouth::OnMouseMoveByFace(CPoint delta) {
   MovePoints(m_ptCurrent, m_rgnSlot, 0, kPoints, delta);
   CalculateBoundaryMarks(0);
   CreateBndRegion_LastRgn();
-  OwnerDC dc(m_pOwner);
+  CWindowDCScope dc(m_pOwner);
   if (dc.get()) TrickDrawMarks(dc.get(), delta, kOutlineSlot);
 }
 

@@ -123,7 +123,7 @@ void CUserNose::OnMouseMove(UINT, CPoint pt) { TrackMouse(*this, pt); }
 void CUserNose::OnMouseMoveByFace(CPoint delta) {
   MovePoints(m_ptCurrent, m_rgnSlot, 0, kPoints, delta);
   CreateBndRegion_LastRgn();
-  OwnerDC dc(m_pOwner);
+  CWindowDCScope dc(m_pOwner);
   if (dc.get()) TrickDrawMarks(dc.get(), delta, kOutlineSlot);
 }
 

@@ -121,7 +121,7 @@ int CUserTrueOrFalse::IsMatch() {
 }
 
 void CUserTrueOrFalse::Draw(int phase) {
-  OwnerDC dc(m_pOwner);
+  CWindowDCScope dc(m_pOwner);
   if (!dc.get()) return;
   ScopedRop rop(dc.get(), R2_COPYPEN);
   ScopedPen pen(dc.get(), phase % 2 == 0 ? kRed : kBlue, 3);

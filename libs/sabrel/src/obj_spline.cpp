@@ -4,20 +4,21 @@
 
 #include "curves.h"
 #include "outline.h"
-#include "userface_curve.h"
+#include "face_curve.h"
 
 using namespace sabrel_detail;
+namespace face_curve = lumisan::face_curve;
 
 CObjSpline::CObjSpline() = default;
 CObjSpline::CObjSpline(const CObjSpline&) = default;
 CObjSpline& CObjSpline::operator=(const CObjSpline&) { return *this; }
 CObjSpline::~CObjSpline() = default;
 
-int CObjSpline::Cal_Knot(int i, int k, int n) { return KnotValue(i, k, n); }
+int CObjSpline::Cal_Knot(int i, int k, int n) { return face_curve::KnotValue(i, k, n); }
 
 void CObjSpline::Cox_de_boor(POINT* P, int* knots, double t, int r, double* out, int /*n*/,
                              int k) {
-  DeBoor(P, knots, t, r, out, k);
+  face_curve::DeBoor(P, knots, t, r, out, k);
 }
 
 void CObjSpline::GetIntervalCount(int* out, POINT* P, int n) { IntervalCounts(P, n, out); }

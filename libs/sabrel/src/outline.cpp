@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "curves.h"
-#include "userface_curve.h"
+#include "face_curve.h"
+
+namespace face_curve = lumisan::face_curve;
 
 namespace sabrel_detail {
 
 void AssistPoints(const HalfCurveLayout& layout, const POINT* P, POINT* out, int count) {
-  SampleBSpline(P, layout.controlPoints - 1, layout.order, out, count);
+  face_curve::SampleBSpline(P, layout.controlPoints - 1, layout.order, out, count);
 }
 
 namespace {
@@ -34,8 +36,8 @@ std::vector<POINT> FaceAssistPoints(const POINT* P, int n) {
 }
 
 std::vector<POINT> UserFaceAssistPoints(const POINT* P) {
-  std::vector<POINT> assist(kUserFaceCurvePoints);
-  UserFaceBSpline(P, assist.data());
+  std::vector<POINT> assist(face_curve::kUserFaceCurvePoints);
+  face_curve::UserFaceBSpline(P, assist.data());
   return assist;
 }
 

@@ -4,20 +4,21 @@
 
 #include "curves.h"
 #include "outline.h"
-#include "userface_curve.h"
+#include "face_curve.h"
 
 using namespace sabrel_detail;
+namespace face_curve = lumisan::face_curve;
 
 CUserSpline::CUserSpline() = default;
 CUserSpline::CUserSpline(const CUserSpline&) = default;
 CUserSpline& CUserSpline::operator=(const CUserSpline&) { return *this; }
 CUserSpline::~CUserSpline() = default;
 
-int CUserSpline::Cal_Knot(int i, int k, int n) { return KnotValue(i, k, n); }
+int CUserSpline::Cal_Knot(int i, int k, int n) { return face_curve::KnotValue(i, k, n); }
 
 void CUserSpline::Cox_de_boor(POINT* P, int* knots, double t, int r, double* out, int /*n*/,
                               int k) {
-  DeBoor(P, knots, t, r, out, k);
+  face_curve::DeBoor(P, knots, t, r, out, k);
 }
 
 void CUserSpline::GetIntervalCount(int* out, POINT* P, int n) { IntervalCounts(P, n, out); }
@@ -32,7 +33,7 @@ double CUserSpline::GetTwoPointLength(CPoint a, CPoint b) { return Distance(a, b
 // --- Curves ----------------------------------------------------------------
 
 void CUserSpline::GetAssistPointsUserFace(POINT* P, POINT* out, int count) {
-  UserFaceBSpline(P, out, count);
+  face_curve::UserFaceBSpline(P, out, count);
 }
 
 void CUserSpline::GetAssistPointsUserEye(POINT* P, POINT* out, int count) {
@@ -85,27 +86,27 @@ void CUserSpline::GetInBndGatheringUserFace(POINT* P, POINT* out, int /*size*/, 
 namespace {
 
 // Margins by control point, temples (0, 6) to chin (3).
-constexpr int kInwardMargins[kUserFaceControlPoints] = {-40, -45, -50, -50, -50, -45, -40};
-constexpr int kOutwardMargins[kUserFaceControlPoints] = {30, 35, 40, 40, 40, 35, 30};
-constexpr int kSafetyMargins[kUserFaceControlPoints] = {8, 9, 10, 10, 10, 9, 8};
+constexpr int kInwardMargins[face_curve::kUserFaceControlPoints] = {-40, -45, -50, -50, -50, -45, -40};
+constexpr int kOutwardMargins[face_curve::kUserFaceControlPoints] = {30, 35, 40, 40, 40, 35, 30};
+constexpr int kSafetyMargins[face_curve::kUserFaceControlPoints] = {8, 9, 10, 10, 10, 9, 8};
 
 POINT UserFaceCentre(const POINT* P) { return ContourCentre(P, 6, 0); }
 
 }  // namespace
 
 void CUserSpline::GetInBndDownPointsUserFace(POINT* P, POINT* out) {
-  OffsetFromCentre(UserFaceCentre(P), P, kUserFaceControlPoints,
+  OffsetFromCentre(UserFaceCentre(P), P, face_curve::kUserFaceControlPoints,
                    [](int i) { return kInwardMargins[i]; }, out);
 }
 
 void CUserSpline::GetOutBndDownPointsUserFace(POINT* P, POINT* out) {
-  OffsetFromCentre(UserFaceCentre(P), P, kUserFaceControlPoints,
+  OffsetFromCentre(UserFaceCentre(P), P, face_curve::kUserFaceControlPoints,
                    [](int i) { return kOutwardMargins[i]; }, out);
 }
 
 void CUserSpline::SetSafetyValueInFacePoints(POINT* P) {
   // The centre is taken before any point moves; each point is read before
   // it is overwritten.
-  OffsetFromCentre(UserFaceCentre(P), P, kUserFaceControlPoints,
+  OffsetFromCentre(UserFaceCentre(P), P, face_curve::kUserFaceControlPoints,
                    [](int i) { return kSafetyMargins[i]; }, P);
 }

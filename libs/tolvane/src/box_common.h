@@ -81,22 +81,6 @@ class ScopedDrawing {
   CBrush* m_oldBrush = nullptr;
 };
 
-// The parent's device context for the length of one drag step.
-class WindowDC {
- public:
-  explicit WindowDC(CWnd* wnd) : m_wnd(wnd), m_dc(wnd ? wnd->GetDC() : nullptr) {}
-  ~WindowDC() {
-    if (m_dc) m_wnd->ReleaseDC(m_dc);
-  }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
-  CDC* get() const { return m_dc; }
-
- private:
-  CWnd* m_wnd;
-  CDC* m_dc;
-};
-
 // The frame of a tilted face: points relative to the limit box's top-left
 // corner r0, turned by minus the tilt angle and placed at the panel offset.
 // 0.5 is added before truncation in both directions.

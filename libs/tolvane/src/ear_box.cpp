@@ -93,7 +93,7 @@ void OnMouseMove(Box& box, CPoint pt) {
   if (!IsHandle(i) || !box.m_nButtonDown) return;
 
   box.m_nDragging = 1;
-  WindowDC windowDC(box.m_pParent);
+  CWindowDCScope windowDC(box.m_pParent);
   CDC* dc = windowDC.get();
   SetParentCursor(box.m_pParent, IDC_ARROW);
   ScopedDrawing drawing(dc, 1, kWhite);

@@ -1,9 +1,10 @@
 #include <tolvane/face_box.h>
 
 #include "box_common.h"
-#include "userface_curve.h"
+#include "face_curve.h"
 
 using namespace tolvane_detail;
+namespace face_curve = lumisan::face_curve;
 
 namespace {
 
@@ -105,8 +106,8 @@ void CUserFaceBox::DrawBoundary_Current(CDC* pDC) {
 
 void CUserFaceBox::DrawBoundary(CDC* pDC, POINT* pts) {
   if (!pDC || !pts) return;
-  POINT curve[sabrel_detail::kUserFaceCurvePoints];
-  sabrel_detail::UserFaceBSpline(pts, curve);
+  POINT curve[face_curve::kUserFaceCurvePoints];
+  face_curve::UserFaceBSpline(pts, curve);
   pDC->MoveTo(curve[0]);
   for (const POINT& p : curve) pDC->LineTo(p);
 }
@@ -150,7 +151,7 @@ void CUserFaceBox::OnMouseMove(UINT, CPoint pt) {
   if (!IsMovable(i) || !m_nButtonDown) return;
 
   m_nDragging = 1;
-  WindowDC windowDC(m_pParent);
+  CWindowDCScope windowDC(m_pParent);
   CDC* dc = windowDC.get();
   SetParentCursor(m_pParent, IDC_ARROW);
   ScopedDrawing drawing(dc, 1, kWhite);

@@ -133,7 +133,7 @@ void RemakeMarkPoint(Box& box, CPoint pt) {
   const int i = box.m_nPressedIndex;
   if (i < 0 || i >= Box::kHandleCount) return;
   const CPoint d = box.GetDiffPoint(pt, box.m_ptDragRef);
-  WindowDC windowDC(box.m_pParent);
+  CWindowDCScope windowDC(box.m_pParent);
   box.AdjustTrickMarks(d, i);
   box.TrickDrawMarks(windowDC.get(), i);
   box.m_ptDragRef = RegionCenter(box.m_rgnHandle[i]);

@@ -29,6 +29,24 @@ class PLATFORM_API CWnd {
   virtual HCURSOR GetClassCursor() const = 0;
 };
 
+// A device context of a window for the length of a scope, given back on
+// leaving it. Empty (get() is nullptr) for a null window, so callers that may
+// run before they have a window need no test of their own.
+class CWindowDCScope {
+ public:
+  explicit CWindowDCScope(CWnd* wnd) : m_wnd(wnd), m_dc(wnd ? wnd->GetDC() : nullptr) {}
+  ~CWindowDCScope() {
+    if (m_dc) m_wnd->ReleaseDC(m_dc);
+  }
+  CWindowDCScope(const CWindowDCScope&) = delete;
+  CWindowDCScope& operator=(const CWindowDCScope&) = delete;
+  CDC* get() const { return m_dc; }
+
+ private:
+  CWnd* m_wnd;
+  CDC* m_dc;
+};
+
 // A window over a CPixelSurface that records what the libraries asked of it:
 // for tests and for hosts that render off screen.
 class PLATFORM_API CSurfaceWnd : public CWnd {

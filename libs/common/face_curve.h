@@ -1,14 +1,15 @@
 // The sampled B-spline ("assist points") and the seven-point face curve.
 //
-// This pair is compiled into two libraries: sabrel, where every B-spline
-// producer uses it, and tolvane, which draws the face curve without linking
-// sabrel. Both must give the same pixels, so the curve lives here once.
-// Everything in it has hidden visibility in both libraries.
+// Compiled into two libraries: the spline library, where every B-spline
+// producer uses it, and the control-box library, which draws the face curve
+// without linking the spline library. Both must give the same pixels, so the
+// curve lives here once. Internal: hidden, not part of either interface.
 #pragma once
 
 #include <platform/types.h>
 
-namespace sabrel_detail {
+namespace lumisan {
+namespace [[gnu::visibility("hidden")]] face_curve {
 
 // Highest order the de Boor work arrays hold.
 constexpr int kMaxBSplineOrder = 100;
@@ -36,4 +37,5 @@ constexpr int kUserFaceCurvePoints = 101;
 // (count as for SampleBSpline).
 void UserFaceBSpline(const POINT* control7, POINT* out101, int count = kUserFaceCurvePoints);
 
-}  // namespace sabrel_detail
+}  // namespace face_curve
+}  // namespace lumisan

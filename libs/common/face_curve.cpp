@@ -1,8 +1,8 @@
-#include "userface_curve.h"
+#include "face_curve.h"
 
 #include <vector>
 
-namespace sabrel_detail {
+namespace lumisan::face_curve {
 
 int KnotValue(int i, int k, int n) {
   if (i < 0 || i > n + k) return i;
@@ -65,4 +65,4 @@ void UserFaceBSpline(const POINT* control7, POINT* out101, int count) {
   SampleBSpline(control7, kUserFaceControlPoints - 1, 3, out101, count);
 }
 
-}  // namespace sabrel_detail
+}  // namespace lumisan::face_curve
