@@ -5,6 +5,10 @@
 # which pixels are defects and where curve points fall. It applies to every
 # translation unit, runtime-dispatched AVX2 clones included.
 add_compile_options(-ffp-contract=off -Wall -Wextra)
+# The tree builds without a warning with GCC 12 and clang 14; this keeps it so.
+if(LUMISAN_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(LUMISAN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer

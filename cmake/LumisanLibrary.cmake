@@ -29,6 +29,7 @@ function(lumisan_add_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     EXPORT_NAME ${name})
+  lumisan_installed_run_path(${name} "$ORIGIN")
 
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/include)
   generate_export_header(${name}

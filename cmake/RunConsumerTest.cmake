@@ -45,8 +45,8 @@ run("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${work}/bu
     -DCMAKE_EXE_LINKER_FLAGS=${flags})
 run("building the consumer" ${CMAKE_COMMAND} --build ${work}/build)
 
-# The installed libraries carry no run path of their own: the loader finds
-# their dependencies through the library path, as it would on a host.
+# The consumer has no run path into the prefix: the loader finds the
+# libraries through the library path, as it would on a host.
 file(GLOB libdirs LIST_DIRECTORIES true "${prefix}/lib*")
 string(REPLACE ";" ":" libpath "${libdirs}")
 file(GLOB_RECURSE consumers "${work}/build/consumer")

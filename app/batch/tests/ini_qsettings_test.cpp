@@ -11,7 +11,7 @@
 namespace {
 
 const char* const kTexts[] = {"Original", "S40-480x360", "Canon EOS 10D-3072x2048", " lead", "trail ",
-                              "/home/u/dark, frame;x=1 \"q\" \\b.jpg", "@start", "a\tb\nc", "ctl\x01" "BEEF",
+                              "/home/u/dark, frame;x=1 \"q\" \\b.jpg", "@start", "a\tb\nc", "ctl\001BEEF",
                               "原本フォルダ", ""};
 
 TEST(IniProfileAndQSettings, ReadWhatTheOtherWrote) {

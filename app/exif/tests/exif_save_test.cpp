@@ -291,7 +291,7 @@ TEST_F(SaveWithExifTest, TheBlockTravelsWhereverItStandsBeforeTheScan) {
     const std::string ident = c.ident[0] ? std::string(c.ident) + '\0' : "";
     const int length = int(ident.size()) + c.padding + 2;
     Bytes source{0xFF, 0xD8, 0xFF, c.marker, uint8_t(length >> 8), uint8_t(length)};
-    source.insert(source.end(), ident.begin(), ident.end());
+    for (char ch : ident) source.push_back(uint8_t(ch));
     source.resize(source.size() + size_t(c.padding), 0x20);
     source.insert(source.end(), canon.begin() + 2, canon.end());
     const std::string path = m_dir.File("padded.jpg");

@@ -1,0 +1,132 @@
+# cmake -DBUILD_DIR=<build tree> -DBINARIES=<list file> -DREADELF=<readelf> -P CheckRunPaths.cmake
+#
+# Checks the run paths (readelf -d) of the binaries the build makes (the list
+# file: "binary <path>" and "library <file name>" lines, see
+# LumisanRunPaths.cmake) and of every binary of an install of the build tree
+# made into BUILD_DIR/run-path-check:
+#   - no entry is empty (the loader reads it as the current folder);
+#   - none is relative other than through $ORIGIN, none names either tree;
+#   - every library of the project a binary needs lies in one of its entries.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT BUILD_DIR OR NOT BINARIES OR NOT READELF)
+  message(FATAL_ERROR "usage: cmake -DBUILD_DIR=... -DBINARIES=... -DREADELF=... -P CheckRunPaths.cmake")
+endif()
+get_filename_component(BUILD_DIR ${BUILD_DIR} REALPATH)
+set(prefix ${BUILD_DIR}/run-path-check)
+set(faults "")
+
+# The executables and shared objects of an install under root (symbolic
+# links left out) and the names of all its shared objects, links included.
+function(installed_binaries root out_binaries out_libraries)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
+  set(binaries "")
+  set(libraries "")
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    if(name MATCHES "\\.so(\\.|$)")
+      list(APPEND libraries ${name})
+    endif()
+    if(NOT IS_SYMLINK ${file})
+      file(READ ${file} magic LIMIT 4 HEX)
+      if(magic STREQUAL "7f454c46")
+        list(APPEND binaries ${file})
+      endif()
+    endif()
+  endforeach()
+  set(${out_binaries} ${binaries} PARENT_SCOPE)
+  set(${out_libraries} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# True when path lies in folder or is it.
+function(lies_in path folder out)
+  string(FIND "${path}/" "${folder}/" at)
+  if(at EQUAL 0)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Appends to faults what is wrong with the run path of each of binaries (in
+# root); ours are the file names of the project's shared libraries.
+function(check_binaries root what binaries ours)
+  if(NOT binaries)
+    string(APPEND faults "  no binaries found in the ${what}\n")
+  endif()
+  foreach(binary IN LISTS binaries)
+    execute_process(COMMAND ${READELF} -d ${binary} OUTPUT_VARIABLE dynamic ERROR_QUIET)
+    file(RELATIVE_PATH shown ${root} ${binary})
+    get_filename_component(origin ${binary} DIRECTORY)
+
+    set(entries "")
+    string(REGEX MATCHALL "\\((RPATH|RUNPATH)\\)[^[]*\\[[^]\n]*\\]" paths "${dynamic}")
+    foreach(path IN LISTS paths)
+      string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" value "${path}")
+      if(value STREQUAL "" OR value MATCHES "^:|::|:$")
+        string(APPEND faults "  ${what} ${shown}: empty entry in '${value}'\n")
+      endif()
+      string(REPLACE ":" ";" parts "${value}")
+      foreach(entry IN LISTS parts)
+        if(entry MATCHES "^\\$ORIGIN(/|$)")
+          string(REPLACE "$ORIGIN" "${origin}" entry "${entry}")
+          get_filename_component(entry ${entry} ABSOLUTE)
+          list(APPEND entries ${entry})
+        elseif(entry MATCHES "^/")
+          lies_in(${entry} ${BUILD_DIR} in_build)
+          if(in_build)
+            string(APPEND faults "  ${what} ${shown}: absolute entry ${entry} (not through $ORIGIN)\n")
+          endif()
+          list(APPEND entries ${entry})
+        elseif(NOT entry STREQUAL "")
+          string(APPEND faults "  ${what} ${shown}: relative entry ${entry}\n")
+        endif()
+      endforeach()
+    endforeach()
+
+    string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]\n]*\\]" needed "${dynamic}")
+    foreach(need IN LISTS needed)
+      string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" name "${need}")
+      if(NOT name IN_LIST ours)
+        continue()  # not one of the project's libraries
+      endif()
+      set(found OFF)
+      foreach(entry IN LISTS entries)
+        if(EXISTS ${entry}/${name})
+          set(found ON)
+        endif()
+      endforeach()
+      if(NOT found)
+        string(APPEND faults "  ${what} ${shown}: needs ${name}, which no run path entry holds\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${BINARIES} lines)
+set(built "")
+set(built_libraries "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^binary (.+)$")
+    list(APPEND built ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^library (.+)$")
+    list(APPEND built_libraries ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+check_binaries(${BUILD_DIR} "build tree" "${built}" "${built_libraries}")
+
+file(REMOVE_RECURSE ${prefix})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  file(REMOVE_RECURSE ${prefix})
+  message(FATAL_ERROR "installing into ${prefix} failed: ${err}")
+endif()
+installed_binaries(${prefix} installed installed_libraries)
+check_binaries(${prefix} "install" "${installed}" "${installed_libraries}")
+file(REMOVE_RECURSE ${prefix})
+
+if(faults)
+  message(FATAL_ERROR "Run paths:\n${faults}")
+endif()
