@@ -14,7 +14,8 @@
 
 namespace {
 
-FileFaultPlan* g_faults = nullptr;
+CFileSystem g_disk;
+CFileSystem* g_files = &g_disk;
 
 constexpr char kTemporaryPrefix[] = ".lumisan-";
 constexpr int kRandomDigits = 16;
@@ -275,12 +276,6 @@ IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) 
   m_destination = destination;
   m_newFile = newFile;
   m_keepModeAndTimes = false;
-  m_obeysFaults = false;
-  if (g_faults) {
-    ++g_faults->writersOpened;
-    m_obeysFaults = g_faults->onlyWriter == 0 || g_faults->onlyWriter == g_faults->writersOpened;
-  }
-  const FileFaultPlan* faults = Faults();
   if (destination.empty() || destination.back() == '/')
     return Fail(IoResult::Failure("no file name in '" + destination + "'"));
 
@@ -297,13 +292,12 @@ IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) 
     if (::access(m_destination.c_str(), W_OK) != 0) return Fail(IoResult::FromErrno("cannot write " + m_destination, errno));
     mode = existing.st_mode & 07777;
   }
-  if (faults && faults->failOpen) return Fail(IoResult::FromErrno("cannot create a file beside " + destination, EACCES));
   return CreateTemporary(mode);
 }
 
 IoResult CAtomicFileWriter::CreateTemporary(mode_t mode) {
   std::string temporary;
-  const int fd = CreateTemporaryFile(FolderOf(m_destination), ".tmp", temporary);
+  const int fd = FileSystem().CreateTemporary(FolderOf(m_destination), ".tmp", temporary);
   if (fd < 0) return Fail(IoResult::FromErrno("cannot create a file beside " + m_destination, errno));
   m_fd = fd;
   m_temporary = std::move(temporary);
@@ -317,21 +311,14 @@ IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
   if (!m_status) return m_status;
   if (m_fd < 0) return Fail(IoResult::Failure("write without an open file"));
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::size_t allowed = size;
-  const FileFaultPlan* faults = Faults();
-  if (faults && faults->diskFullAfterBytes != FileFaultPlan::kNever) {
-    const std::size_t room = faults->diskFullAfterBytes > m_written ? faults->diskFullAfterBytes - m_written : 0;
-    allowed = size < room ? size : room;
-  }
   std::size_t done = 0;
-  while (done < allowed) {
-    const ssize_t n = ::write(m_fd, bytes + done, allowed - done);
+  while (done < size) {
+    const ssize_t n = FileSystem().Write(m_fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(IoResult::FromErrno("cannot write " + m_destination, errno));
     done += static_cast<std::size_t>(n);
     m_written += static_cast<std::size_t>(n);
   }
-  if (done < size) return Fail(IoResult::FromErrno("cannot write " + m_destination, ENOSPC));
   return m_status;
 }
 
@@ -350,7 +337,7 @@ IoResult CAtomicFileWriter::ApplyKeptModeAndTimes() {
 }
 
 IoResult CAtomicFileWriter::LinkAsNewFile() {
-  if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_destination.c_str(), RENAME_NOREPLACE) == 0)
+  if (FileSystem().RenameNoReplace(m_temporary.c_str(), m_destination.c_str()) == 0)
     return m_status;
   if (errno != EINVAL && errno != ENOSYS) return Fail(IoResult::FromErrno("cannot create " + m_destination, errno));
   // A file system without the flag: a hard link refuses an existing name
@@ -365,16 +352,13 @@ IoResult CAtomicFileWriter::Commit() {
   if (!m_status) return m_status;
   if (m_fd < 0) return Fail(IoResult::Failure("commit without an open file"));
   if (!ApplyKeptModeAndTimes()) return m_status;
-  const FileFaultPlan* faults = Faults();
-  if ((faults && faults->failSync) || (m_durable && ::fsync(m_fd) != 0))
-    return Fail(IoResult::FromErrno("cannot flush " + m_destination, faults && faults->failSync ? EIO : errno));
+  if (m_durable && FileSystem().Sync(m_fd) != 0) return Fail(IoResult::FromErrno("cannot flush " + m_destination, errno));
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) return Fail(IoResult::FromErrno("cannot close " + m_destination, errno));
-  if (faults && faults->failRename) return Fail(IoResult::FromErrno("cannot replace " + m_destination, EXDEV));
   if (m_newFile) {
     if (!LinkAsNewFile()) return m_status;
-  } else if (::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+  } else if (FileSystem().Rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
     return Fail(IoResult::FromErrno("cannot replace " + m_destination, errno));
   }
   m_temporary.clear();
@@ -382,7 +366,17 @@ IoResult CAtomicFileWriter::Commit() {
   return m_status;
 }
 
-const FileFaultPlan* CAtomicFileWriter::Faults() const { return m_obeysFaults ? g_faults : nullptr; }
+int CFileSystem::CreateTemporary(const std::string& folder, const std::string& tail, std::string& path) {
+  return CreateTemporaryFile(folder, tail, path);
+}
+ssize_t CFileSystem::Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+int CFileSystem::Sync(int fd) { return ::fsync(fd); }
+int CFileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int CFileSystem::RenameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 
-CFileFaultScope::CFileFaultScope(FileFaultPlan& plan) : m_previous(g_faults) { g_faults = &plan; }
-CFileFaultScope::~CFileFaultScope() { g_faults = m_previous; }
+CFileSystem& FileSystem() { return *g_files; }
+
+CFileSystemScope::CFileSystemScope(CFileSystem* files) : m_previous(g_files) { g_files = files ? files : &g_disk; }
+CFileSystemScope::~CFileSystemScope() { g_files = m_previous; }

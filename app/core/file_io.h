@@ -84,8 +84,6 @@ bool CreateTemporaryFolder(const std::string& folder, const std::string& tail, s
 // process (one that another process has taken since is left alone).
 void RemoveStaleTemporaries(const std::string& folder);
 
-struct FileFaultPlan;
-
 // Writes a file all or nothing. Open() creates the temporary; Write() appends;
 // Commit() flushes, closes and renames it over the destination; a link
 // there is replaced, not written through (callers that want the link's
@@ -129,12 +127,9 @@ class CAtomicFileWriter {
   IoResult ApplyKeptModeAndTimes();
   // Moves the temporary to the destination, never replacing an existing file.
   IoResult LinkAsNewFile();
-  // The test plan this writer obeys, or nullptr.
-  const FileFaultPlan* Faults() const;
 
   int m_fd = -1;
   bool m_durable = true;
-  bool m_obeysFaults = false;
   bool m_newFile = false;
   bool m_keepModeAndTimes = false;
   mode_t m_keptMode = 0;
@@ -145,26 +140,36 @@ class CAtomicFileWriter {
   IoResult m_status = IoResult::Success();
 };
 
-// Test seam: while a CFileFaultScope is alive, every CAtomicFileWriter in the
-// process obeys its plan, so tests can drive any save path into the failures
-// a real disk produces.
-struct FileFaultPlan {
-  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
-  bool failOpen = false;                  // the temporary cannot be created (EACCES)
-  std::size_t diskFullAfterBytes = kNever; // per file: writes beyond this fail (ENOSPC)
-  bool failSync = false;                  // flushing to disk fails (EIO)
-  bool failRename = false;                // the final rename fails (EXDEV)
-  int onlyWriter = 0;                     // 0: every writer obeys; N: only the Nth one opened
-  int writersOpened = 0;                  // counted by the writers, for tests
+// The calls through which a CAtomicFileWriter puts a file on disk. Each
+// does what the function it is named after does and fails the same way (-1
+// with errno set). The program uses them as they are; tests put in a file
+// system that fails as a full or broken disk does.
+class CFileSystem {
+ public:
+  virtual ~CFileSystem() = default;
+  // CreateTemporaryFile.
+  virtual int CreateTemporary(const std::string& folder, const std::string& tail, std::string& path);
+  // write(2) and fsync(2).
+  virtual ssize_t Write(int fd, const void* data, std::size_t size);
+  virtual int Sync(int fd);
+  // rename(2), and renameat2(2) with RENAME_NOREPLACE.
+  virtual int Rename(const char* from, const char* to);
+  virtual int RenameNoReplace(const char* from, const char* to);
 };
 
-class CFileFaultScope {
+// The file system every CAtomicFileWriter writes through: the real one
+// unless a CFileSystemScope has put another in place.
+CFileSystem& FileSystem();
+
+// Puts a file system in place for the lifetime of a scope and the one in
+// force before back afterwards. The caller keeps ownership.
+class CFileSystemScope {
  public:
-  explicit CFileFaultScope(FileFaultPlan& plan);
-  ~CFileFaultScope();
-  CFileFaultScope(const CFileFaultScope&) = delete;
-  CFileFaultScope& operator=(const CFileFaultScope&) = delete;
+  explicit CFileSystemScope(CFileSystem* files);
+  ~CFileSystemScope();
+  CFileSystemScope(const CFileSystemScope&) = delete;
+  CFileSystemScope& operator=(const CFileSystemScope&) = delete;
 
  private:
-  FileFaultPlan* m_previous;
+  CFileSystem* m_previous;
 };

@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include "core/testing/file_faults.h"
 #include "core/testing/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "defects/detection.h"
 
 #include "core/file_io.h"
+#include "core/testing/file_faults.h"
 #include "defects/defect_map_file.h"
 #include "defect_test_support.h"
 #include "exif/exif_reader.h"

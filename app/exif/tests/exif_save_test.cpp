@@ -4,6 +4,7 @@
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/testing/env_scope.h"
+#include "core/testing/file_faults.h"
 #include "core/testing/scripted_user_interface.h"
 #include "exif/exif_writer.h"
 #include "exif/jpeg_metadata.h"

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/file_io.h"
+#include "core/testing/file_faults.h"
 #include "exif_test_support.h"
 
 #include <gtest/gtest.h>

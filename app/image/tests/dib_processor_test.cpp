@@ -5,6 +5,7 @@
 
 #include "core/file_io.h"
 #include "core/parallel.h"
+#include "core/testing/file_faults.h"
 #include "core/testing/scripted_user_interface.h"
 #include "core/testing/temp_folder.h"
 

@@ -2,6 +2,7 @@
 #include "test_jpegs.h"
 
 #include "core/file_io.h"
+#include "core/testing/file_faults.h"
 #include "core/testing/scripted_user_interface.h"
 #include "core/testing/temp_folder.h"
 

@@ -7,6 +7,7 @@
 #include "robustness_support.h"
 
 #include "core/file_io.h"
+#include "core/testing/file_faults.h"
 #include "document/commands.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
