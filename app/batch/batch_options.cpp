@@ -61,7 +61,7 @@ std::string CheckCombination(const BatchOptions& o) {
   if (o.IsRegistration()) {
     if (!o.inputs.empty()) return Say(BatchText::RegistrationTakesNoInputs);
     if (o.method || o.inPlace || !o.outputFolder.IsEmpty() || o.quality || !o.darkFrame.IsEmpty() || o.force ||
-        o.jobs || o.threads)
+        o.lossless || o.jobs || o.threads)
       return Say(BatchText::RegistrationTakesOnlyModelAndLevel);
     return {};
   }
@@ -122,6 +122,8 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
       if (!flag(o.inPlace)) return result;
     } else if (word == "--force") {
       if (!flag(o.force)) return result;
+    } else if (word == "--lossless") {
+      if (!flag(o.lossless)) return result;
     } else if (word == "-o" || word == "--output") {
       if (!needValue()) return result;
       if (value.empty()) {

@@ -19,6 +19,7 @@ struct BatchOptions {
   CString registerDefects;     // --register-defects DARKNOISE.jpg
   std::optional<int> level;    // 1-50, with --register-defects only
   bool force = false;
+  bool lossless = false;       // --lossless: save each JPEG in its own coding
   std::optional<int> jobs;     // --jobs N: worker processes; default: the processors we may use
   std::optional<int> threads;  // --threads N: threads for one photograph; default: processors / jobs
   std::vector<CString> inputs;  // FILE|DIR operands, in order

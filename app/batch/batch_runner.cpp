@@ -52,6 +52,7 @@ bool WrittenSince(const CString& name, int orientation, std::time_t since) {
 std::string DescribeOutcome(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::Processed:
+      if (!outcome.reason.empty()) return Say(BatchText::OutcomeProcessedHow, {outcome.reason});
       return Say(BatchText::OutcomeProcessed);
     case FileOutcome::Kind::Skipped:
       return Say(BatchText::OutcomeSkipped, {outcome.reason});
@@ -68,13 +69,45 @@ std::string OneLine(const CString& text) {
   return line;
 }
 
+std::string DescribeLosslessSave(const SaveReport& report) {
+  using Refusal = JpegRepair::Refusal;
+  switch (report.mode) {
+    case SaveReport::Mode::RepairedBlocks:
+      return Say(BatchText::SavedBlocks, {std::to_string(report.blocksReencoded), std::to_string(report.blocksTotal)});
+    case SaveReport::Mode::ReencodedInSourceCoding:
+      return Say(BatchText::SavedInSourceCoding);
+    case SaveReport::Mode::Reencoded:
+      break;
+  }
+  BatchText why = BatchText::FallbackBitmapDestination;
+  if (report.fallback == SaveReport::Fallback::Refused) {
+    switch (report.refusal) {
+      case Refusal::NotJpeg: why = BatchText::FallbackNotJpeg; break;
+      case Refusal::OtherSize: why = BatchText::FallbackOtherSize; break;
+      case Refusal::ArithmeticCoding: why = BatchText::FallbackArithmeticCoding; break;
+      case Refusal::UnsupportedCoding: why = BatchText::FallbackUnsupportedCoding; break;
+      case Refusal::UnsupportedColour: why = BatchText::FallbackUnsupportedColour; break;
+      case Refusal::DamagedSource: why = BatchText::FallbackDamagedSource; break;
+      case Refusal::NoOriginalPixels: why = BatchText::FallbackNoOriginalPixels; break;
+      case Refusal::WriteFailed:
+      case Refusal::None: why = BatchText::FallbackWriteFailed; break;
+    }
+  }
+  return Say(BatchText::SavedUsually, {Say(why)});
+}
+
 void CBatchHost::SaveWithExif(const CString& destination) {
   m_saveAsked = true;
   m_saveFailure.clear();
+  m_saveHow.clear();
   std::string failure;
+  const SaveOptions options{m_view->GetSettings().m_bLosslessSave, m_view->WholePictureProcessed()};
+  SaveReport report;
   if (!SaveKeepingType(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
-                       destination, &failure))
+                       destination, &failure, options, &report))
     m_saveFailure = failure.empty() ? Say(BatchText::SaveFailed) : failure;
+  else if (options.repairInPlace)
+    m_saveHow = DescribeLosslessSave(report);
 }
 
 CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
@@ -104,6 +137,7 @@ std::string CBatchRunner::Configure(const BatchOptions& options) {
   }
   if (options.method) m_view.SelectMethod(*options.method);
   if (options.quality) settings.m_nJpegQuality = *options.quality;
+  if (options.lossless) m_view.SetLosslessSave(true);
   if (!options.model.IsEmpty()) {
     settings.m_csCCDModelSize = options.model;
     LoadDefectMap(m_view.Map(), options.model, kLandscape);
@@ -251,7 +285,7 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
     m_host.SaveWithExif(destination);
   if (!m_host.SaveAsked()) return {FileOutcome::Kind::Failed, path, OneLine(m_ui.DeclinedQuestion())};
   if (!m_host.SaveSucceeded()) return {FileOutcome::Kind::Failed, path, m_host.SaveFailure()};
-  return {FileOutcome::Kind::Processed, path, {}};
+  return {FileOutcome::Kind::Processed, path, m_host.SaveHow()};
 }
 
 std::string CBatchRunner::Register(const BatchOptions& options) {

@@ -42,22 +42,26 @@ class CBatchHost : public CViewHost {
   void ForgetSave() {
     m_saveAsked = false;
     m_saveFailure.clear();
+    m_saveHow.clear();
   }
   bool SaveAsked() const { return m_saveAsked; }
   bool SaveSucceeded() const { return m_saveAsked && m_saveFailure.empty(); }
   const std::string& SaveFailure() const { return m_saveFailure; }
+  // With --lossless: how the file was saved (its own coding, or why not).
+  const std::string& SaveHow() const { return m_saveHow; }
 
  private:
   CLumisanView* m_view = nullptr;
   bool m_saveAsked = false;
   std::string m_saveFailure;
+  std::string m_saveHow;
 };
 
 struct FileOutcome {
   enum class Kind { Processed, Skipped, Failed };
   Kind kind;
   CString path;
-  std::string reason;  // empty for a processed file
+  std::string reason;  // for a processed file: how --lossless saved it, else empty
 };
 
 class CBatchRunner {

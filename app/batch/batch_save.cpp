@@ -63,8 +63,7 @@ void SyncFolder(const CString& folder) {
 
 // Nobody reads the copy of the EXIF block in the temporary folder after a
 // batch, and its workers would only overwrite one another's.
-SaveOptions BatchSaveOptions() {
-  SaveOptions options;
+SaveOptions BatchSaveOptions(SaveOptions options) {
   options.leaveApp1Copy = false;
   return options;
 }
@@ -72,10 +71,12 @@ SaveOptions BatchSaveOptions() {
 }  // namespace
 
 bool SaveKeepingType(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
-                     const CString& destination, std::string* failure) {
+                     const CString& destination, std::string* failure, const SaveOptions& options,
+                     SaveReport* report) {
   const bool jpeg = ReadsAsJpeg(source);
   if (destination.GetLength() >= 5 && WritesAsJpeg(destination) == jpeg)
-    return SaveWithExif(processor, picture, quality, source, destination, failure, BatchSaveOptions());
+    return SaveWithExif(processor, picture, quality, source, destination, failure, BatchSaveOptions(options),
+                        report);
 
   // A destination that is a link keeps it: the target is what is replaced.
   std::string target;
@@ -85,7 +86,8 @@ bool SaveKeepingType(CDibProcessor& processor, const CDib32& picture, int qualit
   if (!staging.IsMade())
     return Fail(failure, Say(BatchText::CannotMakeStagingFolder, {target, std::strerror(errno)}));
   const CString staged = staging.File(jpeg ? "picture.jpg" : "picture.bmp");
-  if (!SaveWithExif(processor, picture, quality, source, staged, failure, BatchSaveOptions())) return false;
+  if (!SaveWithExif(processor, picture, quality, source, staged, failure, BatchSaveOptions(options), report))
+    return false;
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) ::chmod(staged, existing.st_mode & 07777);
   if (::rename(staged, target.c_str()) != 0)

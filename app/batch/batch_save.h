@@ -2,6 +2,8 @@
 // input's own name.
 #pragma once
 
+#include "exif/exif_save.h"
+
 #include <platform/cstring.h>
 
 #include <string>
@@ -18,5 +20,7 @@ class CDibProcessor;
 // folder made beside destination, then renamed over it: destination is the
 // complete new file or what it was. A destination that exists keeps its
 // permission bits; one that is a link keeps it and its target is replaced. False with the reason in *failure on any failure.
+// options and report are those of SaveWithExif.
 bool SaveKeepingType(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
-                     const CString& destination, std::string* failure);
+                     const CString& destination, std::string* failure, const SaveOptions& options = {},
+                     SaveReport* report = nullptr);

@@ -53,6 +53,10 @@ constexpr TextRow kTexts[] = {
      "                    backup folder beside it (\"Original\" unless set otherwise),\n"
      "                    and a backup that is already there is kept\n"
      "      --quality N   JPEG quality from 20 to 100; default: the program's setting\n"
+     "      --lossless    repair each JPEG in its own coding: only the 8x8 blocks\n"
+     "                    holding a changed pixel are re-encoded (the whole picture\n"
+     "                    with the original's tables for the median filter); files\n"
+     "                    that cannot be are saved at the quality, and say why\n"
      "      --model NAME  the registered model to repair with, as the program lists\n"
      "                    it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
      "                    With --register-defects: the camera model name (default:\n"
@@ -98,6 +102,10 @@ constexpr TextRow kTexts[] = {
      "                    フォルダー（設定を変えていなければ「Original」）に\n"
      "                    コピーし、既にあるバックアップはそのまま残します\n"
      "      --quality N   JPEG の品質（20～100）。既定はプログラムの設定\n"
+     "      --lossless    JPEG を元の符号化のまま修復します。変わった画素を含む\n"
+     "                    8x8 ブロックだけを再符号化します（メディアンフィルタでは\n"
+     "                    元のテーブルで全体を再符号化）。できないファイルは品質の\n"
+     "                    設定で保存し、その理由を表示します\n"
      "      --model NAME  補正に使う登録機種。プログラムの一覧のとおり\n"
      "                    MODEL-WIDTHxHEIGHT の形で指定します。既定はプログラム\n"
      "                    で選択されている機種。--register-defects と一緒なら\n"
@@ -205,8 +213,27 @@ constexpr TextRow kTexts[] = {
     {BatchText::AnsweredYes, "→ yes (--force)", "→ はい（--force）"},
     {BatchText::AnsweredNo, "→ no (this file is not processed)", "→ いいえ（このファイルは処理しません）"},
     {BatchText::OutcomeProcessed, "processed", "処理しました"},
+    {BatchText::OutcomeProcessedHow, "processed: {1}", "処理しました: {1}"},
     {BatchText::OutcomeSkipped, "skipped: {1}", "スキップ: {1}"},
     {BatchText::OutcomeFailed, "failed: {1}", "失敗: {1}"},
+
+    {BatchText::SavedBlocks, "{1} of {2} blocks re-encoded, all others kept exactly",
+     "{2} ブロックのうち {1} ブロックを再符号化し、ほかはそのまま"},
+    {BatchText::SavedInSourceCoding, "re-encoded with the original's quantization tables and sampling",
+     "元の量子化テーブルとサンプリングで再符号化"},
+    {BatchText::SavedUsually, "saved the usual way: {1}", "通常の方法で保存: {1}"},
+    {BatchText::FallbackBitmapDestination, "it is written as a bitmap", "ビットマップとして書き込むため"},
+    {BatchText::FallbackNotJpeg, "the original is no JPEG file", "元の画像が JPEG ファイルではないため"},
+    {BatchText::FallbackOtherSize, "the picture is not the original's size", "画像の大きさが元のファイルと違うため"},
+    {BatchText::FallbackArithmeticCoding, "the original is arithmetic-coded", "元のファイルが算術符号化のため"},
+    {BatchText::FallbackUnsupportedCoding, "the original's coding (lossless, 12-bit) is not supported",
+     "元のファイルの符号化方式（ロスレス、12 ビット）に対応していないため"},
+    {BatchText::FallbackUnsupportedColour, "the original's colour space or sampling is not supported",
+     "元のファイルの色空間またはサンプリングに対応していないため"},
+    {BatchText::FallbackDamagedSource, "the original's coefficients cannot be read", "元のファイルの DCT 係数を読めないため"},
+    {BatchText::FallbackNoOriginalPixels, "the original changed after it was opened",
+     "元のファイルが開いたときのものではないため"},
+    {BatchText::FallbackWriteFailed, "the blocks could not be written", "ブロック単位で書き込めなかったため"},
 
     {BatchText::Summary, "Processed {1}, skipped {2}, failed {3} of {4} files.",
      "{4} 個のファイルのうち、処理 {1}、スキップ {2}、失敗 {3}。"},

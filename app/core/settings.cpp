@@ -34,6 +34,8 @@ const std::array kTable = {
     Flag("Settings", "m_bFitWindow", true, &Settings::m_bFitWindow),
     Number("Settings", "m_nMethod", 3, &Settings::m_nMethod),
     Flag("Settings", "m_bMarkLightPixel", true, &Settings::m_bMarkLightPixel),
+    // Off, so that saving behaves as it always has until the user asks.
+    Flag("Save", "m_bLosslessSave", false, &Settings::m_bLosslessSave),
 };
 
 void SetDefault(const SettingEntry& entry, Settings& settings) {

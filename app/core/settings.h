@@ -1,4 +1,4 @@
-// The program's sixteen persistent settings and the one table that reads and
+// The program's persistent settings and the one table that reads and
 // writes them through a CProfile. The view reads them when it is created and
 // writes them back, in table order, when it is destroyed.
 #pragma once
@@ -31,6 +31,7 @@ struct Settings {
   bool m_bFitWindow;               // fit the picture to the window
   int m_nMethod;                   // 1 pixel replacement, 2 dark-frame subtraction, 3 median filter
   bool m_bMarkLightPixel;          // defect marks shown
+  bool m_bLosslessSave;            // save JPEGs in their own coding ("repair in place")
 };
 
 enum class SettingType { String, Int, Flag };

@@ -117,6 +117,7 @@ void CLumisanView::OnCreate() {
                [this](const Settings& s) { LoadDefectMap(m_map, s.m_csCCDModelSize, kLandscape); });
   m_map.level = m_settings.m_nCCDLimit;
   m_marks = m_settings.m_bMarkLightPixel ? 1 : 0;
+  SetLosslessSave(m_settings.m_bLosslessSave);
   m_settingsRead = true;
   g_csTitle = kTitlePrefix;
 }
@@ -306,6 +307,7 @@ void CLumisanView::OpenCurrentFile() {
   m_lastLoadedPath = g_csFilePath;
   g_bProcessed = false;
   g_bModified = false;
+  m_lastMethodRun = 0;
   m_runEnableOverride = 0;
   UpdateScrollSizes();
   m_host->RefreshTitle();
@@ -318,6 +320,7 @@ void CLumisanView::OpenCurrentFile() {
 void CLumisanView::UndoProcessing() {
   *g_pImage = m_undo;
   g_bModified = false;
+  m_lastMethodRun = 0;
   UserInterface().RequestRepaint();
 }
 
@@ -391,7 +394,13 @@ void CLumisanView::OnMethodBoxSelection(const CString& text) {
   if (g_bModified) m_runEnableOverride = 1;
 }
 
+void CLumisanView::SetLosslessSave(bool on) {
+  m_settings.m_bLosslessSave = on;
+  m_processor.KeepDecodedOriginal(on);
+}
+
 void CLumisanView::OnRun() {
+  m_lastMethodRun = m_settings.m_nMethod;
   switch (m_settings.m_nMethod) {
     case kMethodReplace:
       ReplaceDefects(m_context);
@@ -464,6 +473,7 @@ void CLumisanView::OnSetup() {
   values.sizeCheck = m_settings.m_bCCD_SizeCheck;
   values.jpegQuality = m_settings.m_nJpegQuality;
   values.portraitRight = m_settings.m_bPortraitRight;
+  values.losslessSave = m_settings.m_bLosslessSave;
   if (!m_host->EditGeneralSettings(&values)) return;
   m_settings.m_bBackupOverWrite = values.backupOverWrite;
   m_settings.m_bBackupSaveAs = values.backupSaveAs;
@@ -472,6 +482,7 @@ void CLumisanView::OnSetup() {
   m_settings.m_bCCD_SizeCheck = values.sizeCheck;
   m_settings.m_nJpegQuality = values.jpegQuality;
   m_settings.m_bPortraitRight = values.portraitRight;
+  SetLosslessSave(values.losslessSave);
   OpenCurrentFile();
 }
 

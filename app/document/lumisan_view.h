@@ -116,6 +116,13 @@ class CLumisanView {
   // off by a host where nothing can undo).
   void SetKeepsUndo(bool keeps) { m_context.keepsUndo = keeps; }
 
+  // Turns the save in the photograph's own coding on or off: the setting,
+  // and the decoded original the codec must then keep at each load.
+  void SetLosslessSave(bool on);
+  // Whether the last method run since the file was opened changed every
+  // block of the picture (the median filter); undo clears it.
+  bool WholePictureProcessed() const { return m_lastMethodRun == kMethodMedian; }
+
   int Method() const { return m_settings.m_nMethod; }
   bool FitWindow() const { return m_settings.m_bFitWindow; }
   bool RunEnableOverride() const { return m_runEnableOverride != 0; }
@@ -180,7 +187,8 @@ class CLumisanView {
     bool modified = false;
   };
   std::optional<SetAsidePicture> m_setAside;
-  Settings m_settings;  // the sixteen persistent settings
+  int m_lastMethodRun = 0;  // 0: none since the file was opened or undo
+  Settings m_settings;  // the persistent settings
   bool m_settingsRead = false;
   DefectContext m_context;  // what the defect operations share with the view
 };

@@ -18,6 +18,7 @@ struct GeneralSettings {
   bool sizeCheck = true;
   int jpegQuality = 85;
   bool portraitRight = true;  // stored by the page itself
+  bool losslessSave = false;  // save JPEGs in their own coding
 };
 
 // What the dark-frame page returns.

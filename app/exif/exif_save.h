@@ -2,6 +2,8 @@
 // runs when the document saves the picture.
 #pragma once
 
+#include "image/jpeg_repair.h"
+
 #include <platform/cstring.h>
 
 #include <string>
@@ -28,7 +30,12 @@ struct SaveReport {
   int quality = 0;            // the quality setting of the save
   long blocksReencoded = 0;   // RepairedBlocks: blocks recomputed
   long blocksTotal = 0;       // blocks of the photograph (own-coding modes)
-  CString fallbackNotice;     // why the repair mode saved the usual way; empty otherwise
+  // Why the repair mode saved the usual way: a refusal of the codec, or a
+  // destination name that the codec writes as a bitmap.
+  enum class Fallback { None, Refused, BitmapDestination };
+  Fallback fallback = Fallback::None;
+  JpegRepair::Refusal refusal = JpegRepair::Refusal::None;
+  CString fallbackNotice;     // the same as one Japanese line; empty without a fallback
 };
 
 // Encodes picture to destination through the codec (JPEG or bitmap by the

@@ -45,12 +45,17 @@ bool EncodeInOwnCoding(const CDibProcessor& processor, const CDib32& picture, co
                        const CString& destination, const std::vector<std::uint8_t>& sourceBytes,
                        const SaveOptions& options, std::vector<std::uint8_t>& bytes, SaveReport& report) {
   bytes.clear();
-  if (!CodecWritesJpeg(destination)) {
-    report.fallbackNotice = CString(kBitmapDestination) + kFallbackTail;
+  auto refuse = [&](Refusal refusal) {
+    bytes.clear();
+    report.fallback = SaveReport::Fallback::Refused;
+    report.refusal = refusal;
+    report.fallbackNotice = FallbackNotice(refusal);
     return false;
-  }
-  if (source.IsEmpty() || !IsJpegSourceName(source)) {
-    report.fallbackNotice = FallbackNotice(Refusal::NotJpeg);
+  };
+  if (source.IsEmpty() || !IsJpegSourceName(source)) return refuse(Refusal::NotJpeg);
+  if (!CodecWritesJpeg(destination)) {
+    report.fallback = SaveReport::Fallback::BitmapDestination;
+    report.fallbackNotice = CString(kBitmapDestination) + kFallbackTail;
     return false;
   }
 
@@ -62,11 +67,7 @@ bool EncodeInOwnCoding(const CDibProcessor& processor, const CDib32& picture, co
   } else {
     result.refusal = Refusal::NoOriginalPixels;
   }
-  if (!result.ok()) {
-    bytes.clear();
-    report.fallbackNotice = FallbackNotice(result.refusal);
-    return false;
-  }
+  if (!result.ok()) return refuse(result.refusal);
   report.mode = options.wholePictureChanged ? SaveReport::Mode::ReencodedInSourceCoding
                                             : SaveReport::Mode::RepairedBlocks;
   report.blocksReencoded = result.blocksReencoded;
@@ -84,6 +85,7 @@ CString DescribeSave(const SaveReport& report) {
     case SaveReport::Mode::Reencoded:
       break;
   }
-  const CString saved = CString::Formatted("品質 %d で保存しました", report.quality);
-  return report.fallbackNotice.IsEmpty() ? saved : report.fallbackNotice + " " + saved;
+  if (!report.fallbackNotice.IsEmpty())
+    return report.fallbackNotice + CString::Formatted("（品質 %d）", report.quality);
+  return CString::Formatted("品質 %d で保存しました", report.quality);
 }

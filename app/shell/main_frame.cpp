@@ -818,6 +818,9 @@ void CMainFrame::ShowRegistrationDialog() {
 }
 
 void CMainFrame::SaveWithExif(const CString& destination) {
-  ::SaveWithExif(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
-                destination);
+  const SaveOptions options{m_view->GetSettings().m_bLosslessSave, m_view->WholePictureProcessed()};
+  SaveReport report;
+  if (::SaveWithExif(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
+                     destination, nullptr, options, &report))
+    SetStatusText(DescribeSave(report));
 }

@@ -125,9 +125,14 @@ CSetupPropertyPage3::CSetupPropertyPage3(QWidget* parent) : CSetupPage(parent) {
   auto* jpeg = new QGroupBox(Utf8("JPEG保存"), this);
   m_quality = new QLineEdit(jpeg);
   m_quality->setObjectName("edit1012");
-  auto* jpegLayout = new QHBoxLayout(jpeg);
-  jpegLayout->addWidget(new QLabel(Utf8("JPEG品質 [標準 80...95]"), jpeg));
-  jpegLayout->addWidget(m_quality);
+  m_lossless = new QCheckBox(Utf8("変わったブロックだけを再符号化し、元の画質を保つ(&L)"), jpeg);
+  m_lossless->setObjectName("checkLossless");
+  auto* jpegLayout = new QVBoxLayout(jpeg);
+  auto* qualityRow = new QHBoxLayout;
+  qualityRow->addWidget(new QLabel(Utf8("JPEG品質 [標準 80...95]"), jpeg));
+  qualityRow->addWidget(m_quality);
+  jpegLayout->addLayout(qualityRow);
+  jpegLayout->addWidget(m_lossless);
 
   auto* portrait = new QGroupBox(Utf8("縦長画像"), this);
   m_right = new QRadioButton(Utf8("右回転画像 （一般的）"), portrait);
@@ -151,6 +156,7 @@ void CSetupPropertyPage3::SetValues(const GeneralSettings& v) {
   m_modelCheck->setChecked(v.modelCheck);
   m_sizeCheck->setChecked(v.sizeCheck);
   m_quality->setText(QString::number(v.jpegQuality));
+  m_lossless->setChecked(v.losslessSave);
   m_right->setChecked(v.portraitRight);
   m_left->setChecked(!v.portraitRight);
 }
@@ -163,6 +169,7 @@ GeneralSettings CSetupPropertyPage3::Values() const {
   v.modelCheck = m_modelCheck->isChecked();
   v.sizeCheck = m_sizeCheck->isChecked();
   v.jpegQuality = m_quality->text().trimmed().toInt();
+  v.losslessSave = m_lossless->isChecked();
   v.portraitRight = m_right->isChecked();
   return v;
 }

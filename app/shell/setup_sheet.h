@@ -70,6 +70,7 @@ class CSetupPropertyPage3 : public CSetupPage {
   bool OnKillActive() override;
 
   QLineEdit* QualityEdit() const { return m_quality; }
+  QCheckBox* LosslessCheck() const { return m_lossless; }
   QLineEdit* FolderEdit() const { return m_folder; }
   QRadioButton* RightRadio() const { return m_right; }
   QRadioButton* LeftRadio() const { return m_left; }
@@ -81,6 +82,7 @@ class CSetupPropertyPage3 : public CSetupPage {
   QCheckBox* m_modelCheck;
   QCheckBox* m_sizeCheck;
   QLineEdit* m_quality;
+  QCheckBox* m_lossless;
   QRadioButton* m_right;
   QRadioButton* m_left;
 };

@@ -240,6 +240,38 @@ TEST_F(BatchCommand, RegisteredDefectsAreReplacedAndForeignCamerasSkippedUnlessF
   ExpectSamePixels(Output(kNikon), CoreResult(nikon, replace(nikon)));
 }
 
+TEST_F(BatchCommand, LosslessSavesEachPhotographInItsOwnCodingAndSaysHow) {
+  const std::string darkNoise = MakeDarkExposure("darknoise.jpg");
+  ASSERT_EQ(Batch({"--register-defects", darkNoise, "--level", "20"}).status, 0);
+  const std::string canon = AddInput(kCanon);
+  const std::string bitmap = Input("picture.bmp");
+  {
+    CDibProcessor processor;
+    ASSERT_TRUE(processor.Save(Decode(canon), bitmap.c_str(), 85));
+  }
+
+  // Pixel replacement: a handful of blocks; the bitmap the usual way.
+  ProgramRun run = Batch({"--lossless", "-o", "out", canon, bitmap});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::size_t blocks = run.out.find(" blocks re-encoded, all others kept exactly");
+  ASSERT_NE(blocks, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("processed: saved the usual way: the original is no JPEG file"), std::string::npos)
+      << run.out;
+  EXPECT_LT(ReadBytes(Output(kCanon)).size(), ReadBytes(canon).size() * 102 / 100);
+  EXPECT_GT(ReadBytes(Output(kCanon)).size(), ReadBytes(canon).size() * 98 / 100);
+
+  run = Batch({"--lossless", "--method", "median", "-o", "out", canon});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("processed: re-encoded with the original's quantization tables and sampling"),
+            std::string::npos)
+      << run.out;
+  ExpectSamePixels(Output(kCanon), [&] {
+    CDib32 picture = Decode(canon);
+    Median(picture);
+    return Decode(Output(kCanon));
+  }());
+}
+
 TEST_F(BatchCommand, DarkFrameIsSubtractedAndSizeCheckSkips) {
   const std::string darkFrame = MakeDarkExposure("dark.jpg");
   const std::string canon = AddInput(kCanon);

@@ -20,6 +20,7 @@ const std::vector<std::string> kKeysInOrder = {
     "DarkFrame/m_csDarkFrameModel",  "DarkFrame/m_nDarkFrameImageWidth",
     "DarkFrame/m_nDarkFrameImageHeight", "Settings/m_bFitWindow",
     "Settings/m_nMethod",            "Settings/m_bMarkLightPixel",
+    "Save/m_bLosslessSave",
 };
 
 TEST(Settings, EmptyProfileGivesTheDefaults) {
@@ -44,6 +45,7 @@ TEST(Settings, EmptyProfileGivesTheDefaults) {
   EXPECT_TRUE(s.m_bFitWindow);
   EXPECT_EQ(s.m_nMethod, 3);
   EXPECT_TRUE(s.m_bMarkLightPixel);
+  EXPECT_FALSE(s.m_bLosslessSave);
 }
 
 TEST(Settings, WritesEveryKeyInTableOrder) {
@@ -67,6 +69,7 @@ TEST(Settings, RoundTripsChangedValuesAndStoresFlagsAsZeroOrOne) {
   s.m_nDarkFrameImageWidth = 2272;
   s.m_nMethod = 1;
   s.m_bMarkLightPixel = false;
+  s.m_bLosslessSave = true;
   CMemoryProfile profile;
   WriteSettings(profile, s);
   EXPECT_EQ(profile.GetProfileString("Settings", "m_bPortraitRight", "?"), "0");
@@ -85,6 +88,7 @@ TEST(Settings, RoundTripsChangedValuesAndStoresFlagsAsZeroOrOne) {
   EXPECT_EQ(back.m_nDarkFrameImageWidth, 2272);
   EXPECT_EQ(back.m_nMethod, 1);
   EXPECT_FALSE(back.m_bMarkLightPixel);
+  EXPECT_TRUE(back.m_bLosslessSave);
 }
 
 TEST(Settings, AnyNonZeroFlagIsOn) {

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -250,6 +251,28 @@ TEST_F(ShellTest, SettingsPageRefusesQualityOutOfRange) {
   EXPECT_EQ(seen[0], QString::fromUtf8("20 から 100 までの整数を入力してください。"));
   EXPECT_EQ(values.jpegQuality, 20);
   EXPECT_FALSE(values.portraitRight);
+}
+
+TEST_F(ShellTest, SettingsPageCarriesTheRepairInPlaceChoice) {
+  CMainFrame* frame = Start();
+  // A first start has it off: saving behaves as it always has.
+  EXPECT_FALSE(frame->View()->GetSettings().m_bLosslessSave);
+  for (bool stored : {false, true}) {
+    CSetupPropertySheet sheet(&app->Profile(), frame);
+    GeneralSettings values;
+    values.backupFolder = "Original";
+    values.losslessSave = stored;
+    bool shown = !stored;
+    QTimer::singleShot(0, [&] {
+      auto* page = static_cast<CSetupPropertyPage3*>(sheet.CurrentPage());
+      shown = page->LosslessCheck()->isChecked();
+      page->LosslessCheck()->setChecked(!stored);
+      sheet.accept();
+    });
+    ASSERT_TRUE(sheet.RunGeneral(&values));
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(values.losslessSave, !stored);
+  }
 }
 
 TEST_F(ShellTest, SettingsPageRefusesABackupFolderThatIsThePhotographsOwn) {
