@@ -1,11 +1,16 @@
-// Picture codec and median filter, each beside its reference in the same
-// run: Load against a plain libjpeg decode into a fresh RGB buffer, Save
-// against a plain encode of the same pixels, the median against one memcpy
-// of the picture's bytes, the plain full-sort median and (when built with
-// OpenCV) its 3 x 3 median of a 4-channel picture. The ratios that matter are
-// printed at the end. `bench_image --peak-memory FILE` runs open, median and
+// Picture codec and median filter, each beside its reference: Load against
+// TurboJPEG decoding the same file into the same kind of picture (a fresh
+// CDib32, BGRX rows bottom-up), Save against TurboJPEG encoding the same
+// picture and writing the file, the median against one memcpy of the
+// picture's bytes and (when built with OpenCV) its 3 x 3 median of the
+// 4-channel picture. The ratios printed at the end are measured in pairs,
+// subject and reference back to back in alternating order, and are the
+// median of the per-pair ratios, so a load that comes and goes moves both
+// halves of a pair alike; the Google Benchmark table above them gives each
+// case's own time. `bench_image --peak-memory FILE` runs open, median and
 // save once in this process and prints its peak resident size; the PeakMemory
 // benchmark starts that in a fresh process.
+#include "core/parallel.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 #include "image/median_filter_p.h"
@@ -14,16 +19,18 @@
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -314,58 +321,125 @@ BENCHMARK(BM_OpenCvMedian)->Apply(BothFiles);
 #endif
 BENCHMARK(BM_PeakMemory)->Apply(BothFiles)->Iterations(1);
 
-// Collects the real time of every run and prints the same-run ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median of the repetitions counts.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-      if (run.run_type == Run::RT_Iteration && !m_medians.count(key))
-        m_times[key] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        m_medians.insert(key);
-        m_times[key] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nSame-run ratios of real time (goal in brackets):\n");
-    for (int which = 0; which < 2; ++which) {
-      const struct { const char* what; const char* a; const char* b; double goal; } rows[] = {
-          {"Load / raw decode", "BM_Load", "BM_RawDecode", 1.15},
-          {"Save / raw encode", "BM_Save", "BM_RawEncode", 1.15},
-          {"MedianFilter / memcpy", "BM_MedianFilter", "BM_Memcpy", 2.5},
-          {"portable median / memcpy", "BM_MedianPortable", "BM_Memcpy", 0},
-          {"full-sort median / MedianFilter", "BM_MedianFullSort", "BM_MedianFilter", 0},
-          {"OpenCV median / memcpy", "BM_OpenCvMedian", "BM_Memcpy", 0},
-      };
-      for (const auto& row : rows) {
-        const auto a = m_times.find(std::string(row.a) + "/" + std::to_string(which));
-        const auto b = m_times.find(std::string(row.b) + "/" + std::to_string(which));
-        if (a == m_times.end() || b == m_times.end()) continue;
-        std::printf("  %-14s %-32s %6.2f", NameOf(which), row.what, a->second / b->second);
-        if (row.goal > 0) std::printf("  [<= %.2f]", row.goal);
-        std::printf("\n");
-      }
-    }
-  }
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
- private:
-  std::map<std::string, double> m_times;
-  std::set<std::string> m_medians;
-};
+// The median of the per-pair ratios subject / reference.
+double PairedRatio(const std::function<void()>& subject, const std::function<void()>& reference, int pairs) {
+  subject();
+  reference();  // warm both
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    double s = 0, r = 0;
+    if (i % 2 == 0) {
+      s = Seconds(subject);
+      r = Seconds(reference);
+    } else {
+      r = Seconds(reference);
+      s = Seconds(subject);
+    }
+    ratios.push_back(s / r);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
+// TurboJPEG decoding into a fresh picture of the program's layout.
+void TurboDecodeIntoPicture(const std::vector<unsigned char>& jpeg, tjhandle tj) {
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace);
+  CDib32 picture;
+  picture.Resize(width, height);
+  tjDecompress2(tj, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(picture.Bits()), width, 0, height,
+                TJPF_BGRX, TJFLAG_BOTTOMUP);
+  benchmark::DoNotOptimize(picture.Bits());
+}
+
+void TurboEncodeToFile(const CDib32& picture, tjhandle tj, const std::string& path) {
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, reinterpret_cast<const unsigned char*>(picture.Bits()), picture.GetWidth(), 0, picture.GetHeight(),
+              TJPF_BGRX, &jpeg, &size, TJSAMP_420, 85, TJFLAG_BOTTOMUP);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file) {
+    std::fwrite(jpeg, 1, size, file);
+    std::fclose(file);
+  }
+  tjFree(jpeg);
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  unsigned char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(file);
+  return bytes;
+}
+
+void PrintPairedRatios(int pairs) {
+  std::printf("\nRatios measured in interleaved pairs (median of %d per-pair ratios; goal in brackets):\n", pairs);
+  tjhandle decoder = tjInitDecompress();
+  tjhandle encoder = tjInitCompress();
+  for (int threads : {1, ProcessorsAvailable()})
+  for (int which = 0; which < 2; ++which) {
+    SetWorkerThreads(threads);
+    const std::string& path = PathOf(which);
+    const std::vector<unsigned char> jpeg = FileBytes(path);
+    CDib32 picture = LoadPicture(which);
+    const std::string ours = Files().folder + "/paired-ours.jpg", theirs = Files().folder + "/paired-turbo.jpg";
+    std::vector<std::uint32_t> copy(picture.PixelCount(), 1);
+    CDibProcessor processor;
+    auto row = [&](const char* what, double ratio, double goal) {
+      std::printf("  %-14s %2d thread%s %-40s %6.2f", NameOf(which), threads, threads == 1 ? " " : "s", what, ratio);
+      if (goal > 0) std::printf("  [<= %.2f]", goal);
+      std::printf("\n");
+    };
+    row("Load / TurboJPEG decode into a CDib32",
+        PairedRatio(
+            [&] {
+              CDib32 loaded;
+              processor.Load(loaded, path.c_str());
+              benchmark::DoNotOptimize(loaded.Bits());
+            },
+            [&] { TurboDecodeIntoPicture(jpeg, decoder); }, pairs),
+        1.15);
+    row("Save / TurboJPEG encode + write",
+        PairedRatio([&] { processor.Save(picture, ours.c_str(), 85); },
+                    [&] { TurboEncodeToFile(picture, encoder, theirs); }, pairs),
+        1.15);
+    CDib32 filtered = picture;
+    row("MedianFilter / memcpy",
+        PairedRatio([&] { processor.MedianFilter(filtered); },
+                    [&] {
+                      std::memcpy(copy.data(), picture.Bits(), picture.PixelCount() * 4);
+                      benchmark::ClobberMemory();
+                    },
+                    pairs),
+        2.5);
+#if LUMISAN_BENCH_OPENCV
+    cv::setNumThreads(1);
+    const cv::Mat source(picture.GetHeight(), picture.GetWidth(), CV_8UC4, picture.Bits());
+    cv::Mat result(source.size(), source.type());
+    row("MedianFilter / OpenCV median (1 thread)",
+        PairedRatio([&] { processor.MedianFilter(filtered); }, [&] { cv::medianBlur(source, result, 3); }, pairs), 0);
+#endif
+  }
+  tjDestroy(decoder);
+  tjDestroy(encoder);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return RunPeakMemory(argv[2]);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  benchmark::RunSpecifiedBenchmarks();
+  PrintPairedRatios(15);
   benchmark::Shutdown();
   return 0;
 }

@@ -46,3 +46,27 @@ void ParallelFor(int count, const std::function<void(int)>& body) {
   work();
   for (std::thread& helper : helpers) helper.join();
 }
+
+int StripeCount(int rows, int width) {
+  constexpr long long kMinStripePixels = 1 << 18;
+  const long long pixels = static_cast<long long>(rows) * width;
+  const int threads = WorkerThreads();
+  if (threads <= 1 || rows < 2 || pixels < 2 * kMinStripePixels) return 1;
+  return static_cast<int>(std::clamp<long long>(std::min<long long>(4LL * threads, pixels / kMinStripePixels), 1, rows));
+}
+
+bool RunInStripes(int rows, int width, const std::function<void(int, int)>& body,
+                  const std::function<void(int)>& progress) {
+  const int stripes = StripeCount(rows, width);
+  if (stripes <= 1) return false;
+  std::atomic<int> done{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  ParallelFor(stripes, [&](int k) {
+    const int first = static_cast<int>(static_cast<long long>(rows) * k / stripes);
+    const int last = static_cast<int>(static_cast<long long>(rows) * (k + 1) / stripes);
+    body(first, last);
+    const int finished = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+    if (std::this_thread::get_id() == caller) progress(finished);
+  });
+  return true;
+}

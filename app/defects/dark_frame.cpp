@@ -1,6 +1,7 @@
 #include "defects/dark_frame.h"
 
 #include "core/app_state.h"
+#include "core/parallel.h"
 #include "core/progress.h"
 #include "core/settings.h"
 #include "core/user_interface.h"
@@ -50,11 +51,8 @@ void SubtractDarkFramePixels(CDib32& image, const CDib32& dark) {
   // visited; progress still follows every row of the dark frame.
   const int columns = std::min(dark.GetWidth(), image.GetWidth());
   const int rows = std::min(darkHeight, image.GetHeight());
-  CUserInterface& ui = UserInterface();
-  CEventPacer events;
-  for (int r = 0; r < darkHeight; ++r) {
-    ui.SetProgress(static_cast<int>(static_cast<double>(r) / darkHeight * 100) + 5);
-    if (r < rows) {
+  auto subtractRows = [&](int first, int last) {
+    for (int r = first; r < last; ++r) {
       const std::uint32_t* darkRow = dark.Row(r);
       std::uint32_t* row = image.Row(r);
       for (int c = 0; c < columns; ++c) {
@@ -67,8 +65,22 @@ void SubtractDarkFramePixels(CDib32& image, const CDib32& dark) {
         row[c] = SubtractPixel(p, d, CDib32::LuminanceOf(p) > darkLuminance);
       }
     }
+  };
+  CUserInterface& ui = UserInterface();
+  CEventPacer events;
+  auto rowPercent = [&](int r) { return static_cast<int>(static_cast<double>(r) / darkHeight * 100) + 5; };
+  // Large pictures in stripes on every core; the progress and the pending
+  // events then go by stripe.
+  const bool striped = RunInStripes(rows, columns, subtractRows, [&](int rowsDone) {
+    ui.SetProgress(rowPercent(std::min(rowsDone, darkHeight - 1)));
+    events.Tick();
+  });
+  for (int r = striped ? rows : 0; r < darkHeight; ++r) {
+    ui.SetProgress(rowPercent(r));
+    if (r < rows) subtractRows(r, r + 1);
     events.Tick();
   }
+  if (striped && rows == darkHeight) ui.SetProgress(rowPercent(darkHeight - 1));
 }
 
 void SubtractDarkFrame(DefectContext& context) {

@@ -5,6 +5,7 @@
 
 #include "core/progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <jerror.h>
 #include <new>
@@ -122,7 +123,10 @@ bool ReadHeader(Decompressor& d, std::FILE* file) {
 // What RunDecode keeps across library calls. The error exit longjmps out of
 // RunDecode without running destructors, so nothing here may have one; the
 // loop's own locals are scalars.
+constexpr int kRowsPerRead = 16;
+
 struct DecodeFrame {
+  JSAMPROW targets[kRowsPerRead] = {};
   bool fourComponents = false;
   int width = 0;
   int height = 0;
@@ -154,20 +158,27 @@ bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSin
                                             static_cast<JDIMENSION>(f.width) * 4, 1);
   while (d.info.output_scanline < d.info.output_height) {
     const int row = static_cast<int>(d.info.output_scanline);
-    if (row == f.height - 1) {
-      UserInterface().SetProgress(0);
-    } else if (const int percent = ScanlinePercent(row, f.height); percent % 5 == 0) {
-      UserInterface().SetProgress(percent);
-    }
+    // Several rows a call: the library then works through whole row groups
+    // (two rows for 4:2:0) without a round trip per row.
+    const int wanted = f.fourComponents ? 1 : std::min(kRowsPerRead, f.height - row);
+    for (int k = 0; k < wanted; ++k) f.targets[k] = sink.RowBuffer(row + k);
     f.events.Tick();
-    JSAMPROW target = sink.RowBuffer(row);
-    JSAMPARRAY destination = f.fourComponents ? f.cmykRow : &target;
-    if (jpeg_read_scanlines(&d.info, destination, 1) != 1) {
+    JSAMPARRAY destination = f.fourComponents ? f.cmykRow : f.targets;
+    const int got = static_cast<int>(jpeg_read_scanlines(&d.info, destination, static_cast<JDIMENSION>(wanted)));
+    if (got < 1) {
       std::snprintf(d.trap.message, sizeof d.trap.message, "the decoder stopped at row %d", row);
       return false;
     }
-    if (f.fourComponents) CmykRowToRgb(f.cmykRow[0], target, f.width, d.info.saw_Adobe_marker, sink.OutputSpace());
-    sink.RowDone(row);
+    for (int k = 0; k < got; ++k) {
+      const int done = row + k;
+      if (done == f.height - 1) {
+        UserInterface().SetProgress(0);
+      } else if (const int percent = ScanlinePercent(done, f.height); percent % 5 == 0) {
+        UserInterface().SetProgress(percent);
+      }
+      if (f.fourComponents) CmykRowToRgb(f.cmykRow[0], f.targets[k], f.width, d.info.saw_Adobe_marker, sink.OutputSpace());
+      sink.RowDone(done);
+    }
   }
   d.cutShort = EndedBeforeThePictureWasComplete(d);
   jpeg_finish_decompress(&d.info);
@@ -222,6 +233,9 @@ IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator
   std::FILE* file = OpenRegularFileStream(path, &opened);
   if (!file) return opened;
   FileCloser closer{file};
+  // The library asks for 4 KiB at a time; a camera file is read in a few
+  // large pieces instead.
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
   if (startOffset > 0 && std::fseek(file, startOffset, SEEK_SET) != 0) {
     sink.Abort();
     return IoResult::FromErrno(std::string("cannot seek in ") + path, errno);

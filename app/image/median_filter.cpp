@@ -152,18 +152,6 @@ FilterRow FilterRowFor(median_internal::Kernel kernel) {
 
 int RowPercent(int row, int rows) { return static_cast<int>(row / static_cast<double>(rows) * 100) + 5; }
 
-// Stripes of at least a quarter megapixel, a few per thread so that a
-// thread slowed by its neighbours does not hold up the end; small pictures
-// are not worth a thread. Any layout gives the same pixels.
-int StripeCount(int width, int height) {
-  constexpr long long kMinStripePixels = 1 << 18;
-  const long long pixels = static_cast<long long>(width) * height;
-  const int threads = WorkerThreads();
-  if (threads <= 1 || pixels < 2 * kMinStripePixels) return 1;
-  const long long wanted = std::min<long long>(4LL * threads, pixels / kMinStripePixels);
-  return static_cast<int>(std::clamp<long long>(wanted, 1, height - 1));
-}
-
 }  // namespace
 
 namespace median_internal {
@@ -187,7 +175,7 @@ void MedianFilterWith(CDib32& image, Kernel kernel) {
     return;
   }
   const FilterRow filterRow = FilterRowFor(kernel);
-  const int stripes = StripeCount(width, height);
+  const int stripes = StripeCount(height - 1, width);
   if (stripes == 1) {
     std::vector<Pixel> lo(width + 1, 0), mid(width + 1, 0), hi(width + 1, 0);
     std::vector<Pixel> below(image.Row(0), image.Row(0) + width), zeros(width, 0);

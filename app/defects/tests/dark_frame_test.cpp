@@ -2,6 +2,8 @@
 
 #include "defect_test_support.h"
 
+#include "core/parallel.h"
+
 #include <filesystem>
 #include <random>
 
@@ -61,6 +63,28 @@ TEST(SubtractDarkFramePixels, EqualsThePlainLoopForAnySizes) {
     ReferenceSubtract(reference, dark);
     ASSERT_TRUE(std::equal(image.Bits(), image.Bits() + image.PixelCount(), reference.Bits())) << "trial " << trial;
   }
+}
+
+// Large pictures go in stripes on several threads, with the same result.
+TEST(SubtractDarkFramePixels, StripesOnThreadsEqualThePlainLoop) {
+  DefectTestBench bench;
+  std::mt19937 random(11);
+  const struct { int width, height, darkWidth, darkHeight, threads; } rows[] = {
+      {1000, 700, 1000, 700, 3}, {1200, 900, 1100, 950, 16}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << " on " << row.threads << " threads");
+    SetWorkerThreads(row.threads);
+    CDib32 image = Filled(row.width, row.height);
+    for (std::size_t i = 0; i < image.PixelCount(); ++i) image.Bits()[i] = random() & 0x00FFFFFF;
+    CDib32 dark = Filled(row.darkWidth, row.darkHeight);
+    for (std::size_t i = 0; i < dark.PixelCount(); ++i)
+      if (random() % 4 == 0) dark.Bits()[i] = random() & 0x00FFFFFF;
+    CDib32 reference = image;
+    SubtractDarkFramePixels(image, dark);
+    ReferenceSubtract(reference, dark);
+    EXPECT_TRUE(std::equal(image.Bits(), image.Bits() + image.PixelCount(), reference.Bits()));
+  }
+  SetWorkerThreads(ProcessorsAvailable());
 }
 
 TEST(SubtractDarkFramePixels, ProgressPerRowAndBoundedEvents) {
