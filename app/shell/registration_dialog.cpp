@@ -133,7 +133,7 @@ void CRegistrationDialog::OnSliderValue(int value) {
 void CRegistrationDialog::OnSliderReleased() { OnSliderValue(m_slider->value()); }
 
 void CRegistrationDialog::Browse() {
-  const QString path = BrowseForExifFile(this);
+  const QString path = BrowseForExifFile(this, m_chooseFile);
   if (!path.isEmpty()) m_path->setText(path);
 }
 

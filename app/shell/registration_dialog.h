@@ -6,6 +6,7 @@
 // of their declarations.
 #ifndef Q_MOC_RUN
 #include "document/dialog_logic.h"
+#include "shell/setup_sheet.h"
 #endif
 
 #include <QDialog>
@@ -32,6 +33,8 @@ class CRegistrationDialog : public QDialog {
   // other work is under way; false when refused.
   using WorkGuard = std::function<bool(const std::function<void()>&)>;
   void SetWorkGuard(WorkGuard guard) { m_guard = std::move(guard); }
+  // What "参照(&B)" asks with.
+  void SetFileChooser(FileChooser choose) { m_chooseFile = std::move(choose); }
 
   QSlider* Slider() const { return m_slider; }
   QLineEdit* PathEdit() const { return m_path; }
@@ -62,4 +65,5 @@ class CRegistrationDialog : public QDialog {
   bool m_settingSlider = false;
   bool m_pathPending = false;  // the path changed while the dialog was at work
   WorkGuard m_guard;
+  FileChooser m_chooseFile = ChooseJpegFile;
 };

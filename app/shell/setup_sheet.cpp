@@ -22,25 +22,21 @@
 
 namespace {
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
-std::function<QString()> g_fileChooser;
 }  // namespace
-
-void SetFileChooserForTests(std::function<QString()> chooser) { g_fileChooser = std::move(chooser); }
 
 QStringList JpegFileFilters() { return {Utf8("JPGﾌｧｲﾙ (*.JPG)"), Utf8("All files (*)")}; }
 
-QString BrowseForExifFile(QWidget* parent) {
-  QString path;
-  if (g_fileChooser) {
-    path = g_fileChooser();
-  } else {
-    QFileDialog dialog(parent, Utf8("ファイルを開く"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(JpegFileFilters());
-    dialog.setDefaultSuffix("JPG");
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      path = dialog.selectedFiles().first();
-  }
+QString ChooseJpegFile(QWidget* parent) {
+  QFileDialog dialog(parent, Utf8("ファイルを開く"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(JpegFileFilters());
+  dialog.setDefaultSuffix("JPG");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString BrowseForExifFile(QWidget* parent, const FileChooser& choose) {
+  const QString path = choose(parent);
   if (path.isEmpty()) return {};
   UserInterface().BeginWaitCursor();
   const bool exif = TheExifInfo().HasExifSegment(path.toUtf8().constData());
@@ -218,7 +214,7 @@ CString CSetupPropertyPage2::Selected() const { return FromQString(m_list->curre
 // Dark-frame page
 
 CSetupPropertyPage4::CSetupPropertyPage4(CProfile* profile, QWidget* parent)
-    : CSetupPage(parent), m_profile(profile) {
+    : CSetupPage(parent), m_profile(profile), m_chooseFile(ChooseJpegFile) {
   m_file = new QComboBox(this);
   m_file->setObjectName("combo1031");
   m_file->setEditable(true);
@@ -259,7 +255,7 @@ void CSetupPropertyPage4::RefreshInformation() {
 }
 
 void CSetupPropertyPage4::Browse() {
-  const QString path = BrowseForExifFile(this);
+  const QString path = BrowseForExifFile(this, m_chooseFile);
   if (path.isEmpty()) return;
   m_file->setEditText(path);
   RefreshInformation();
@@ -287,7 +283,7 @@ DarkFrameChoice CSetupPropertyPage4::Choice() const {
 // The sheet
 
 CSetupPropertySheet::CSetupPropertySheet(CProfile* profile, QWidget* parent)
-    : QDialog(parent), m_profile(profile) {
+    : QDialog(parent), m_profile(profile), m_chooseFile(ChooseJpegFile) {
   setWindowTitle("Lumisan");
   m_tabs = new QTabWidget(this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -328,6 +324,7 @@ bool CSetupPropertySheet::RunModelSelection(const std::vector<CString>& models, 
 
 bool CSetupPropertySheet::RunDarkFrame(DarkFrameChoice* choice) {
   auto* page = new CSetupPropertyPage4(m_profile, this);
+  page->SetFileChooser(m_chooseFile);
   page->Initialise(choice->file);
   if (Run(page, Utf8("ダークフレーム画像の登録")) != QDialog::Accepted) return false;
   *choice = page->Choice();

@@ -26,6 +26,10 @@ class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 
+// Asks the user for a file to open: its path, or an empty text when the
+// user cancels. The program uses ChooseJpegFile; tests pass in their own.
+using FileChooser = std::function<QString(QWidget* parent)>;
+
 // What the registration dialog and the dark-frame page show about a
 // photograph: "メーカ名", "機種名", "画像サイズ" width "x" height and, on
 // the dark-frame page, "露出時間".
@@ -112,11 +116,14 @@ class CSetupPropertyPage4 : public CSetupPage {
   DarkFrameChoice Choice() const;
   QComboBox* FileBox() const { return m_file; }
   void RefreshInformation();
+  // What "参照(&B)" asks with.
+  void SetFileChooser(FileChooser choose) { m_chooseFile = std::move(choose); }
 
  private:
   void Browse();
 
   CProfile* m_profile;
+  FileChooser m_chooseFile;
   CDarkFrameHistory m_history;
   ImageFileInfo m_info;
   QComboBox* m_file;
@@ -134,6 +141,8 @@ class CSetupPropertySheet : public QDialog {
 
   // The page shown by the current run, for tests.
   CSetupPage* CurrentPage() const { return m_current; }
+  // What the dark-frame page's "参照(&B)" asks with.
+  void SetFileChooser(FileChooser choose) { m_chooseFile = std::move(choose); }
   void accept() override;
 
  private:
@@ -142,13 +151,15 @@ class CSetupPropertySheet : public QDialog {
   CProfile* m_profile;
   QTabWidget* m_tabs;
   CSetupPage* m_current = nullptr;
+  FileChooser m_chooseFile;
 };
 
 // The file dialogs' filters: JPEG files (either letter case), then all files.
 QStringList JpegFileFilters();
 
-// The open-file dialog of every "参照(&B)" button: a JPEG with an EXIF block,
-// or an empty text (after the refusal notice when the file has none).
-QString BrowseForExifFile(QWidget* parent);
-// Tests replace the file dialog with a function returning the chosen path.
-void SetFileChooserForTests(std::function<QString()> chooser);
+// The open-file dialog for JPEG files ("ファイルを開く").
+QString ChooseJpegFile(QWidget* parent);
+
+// What every "参照(&B)" button does: a JPEG with an EXIF block chosen with
+// choose, or an empty text (after the refusal notice when the file has none).
+QString BrowseForExifFile(QWidget* parent, const FileChooser& choose);

@@ -72,7 +72,6 @@ class ShellTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    SetFileChooserForTests(nullptr);
     ::unsetenv("XDG_RUNTIME_DIR");
   }
 
@@ -215,7 +214,7 @@ TEST_F(ShellTest, BrowseRefusesFilesWithoutExif) {
   CRegistrationDialog* dialog = frame->RegistrationDialog();
   const std::string plain = folder.File("plain.jpg");
   std::ofstream(plain, std::ios::binary) << "\xFF\xD8\xFF\xE0 no exif here";
-  SetFileChooserForTests([&] { return QString::fromStdString(plain); });
+  dialog->SetFileChooser([&](QWidget*) { return QString::fromStdString(plain); });
   QPushButton* browse = nullptr;
   for (QPushButton* b : dialog->findChildren<QPushButton*>())
     if (b->text() == QString::fromUtf8("参照(&B)")) browse = b;
@@ -584,6 +583,21 @@ TEST_F(ShellTest, DarkFramePageTakesFileModelAndSize) {
   EXPECT_EQ(choice.height, 300);
   QSettings settings("Orvanta", "Lumisan");
   EXPECT_EQ(settings.value("DarkFrame/csDarkFrameFileArray 20").toString().toStdString(), photo);
+}
+
+TEST_F(ShellTest, DarkFramePageBrowsesWithTheSheetsChooser) {
+  CMainFrame* frame = Start();
+  CSetupPropertySheet sheet(&app->Profile(), frame);
+  sheet.SetFileChooser([&](QWidget*) { return QString::fromStdString(photo); });
+  DarkFrameChoice choice;
+  QTimer::singleShot(0, [&] {
+    for (QPushButton* b : sheet.CurrentPage()->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8("参照(&B)")) b->click();
+    sheet.accept();
+  });
+  ASSERT_TRUE(sheet.RunDarkFrame(&choice));
+  EXPECT_EQ(choice.file.str(), photo);
+  EXPECT_EQ(choice.width, 400);
 }
 
 TEST_F(ShellTest, ModelPageOffersTheRegisteredNames) {
