@@ -327,7 +327,9 @@ TEST_F(BatchCommand, ControlCharactersFromFilesReachTheTerminalEscaped) {
     EXPECT_EQ(rest.find('\x1b'), std::string::npos) << shown;
     EXPECT_EQ(rest.find('\x07'), std::string::npos) << shown;
     EXPECT_NE(shown.find("\\x1b[2J\\x1b]0;\\x07\\u009bで撮影した画像ではないようです。"), std::string::npos) << shown;
-    if (!terminal) EXPECT_NE(shown.find("a\\x1b[2Jb.jpg: "), std::string::npos) << shown;
+    if (!terminal) {
+      EXPECT_NE(shown.find("a\\x1b[2Jb.jpg: "), std::string::npos) << shown;
+    }
   }
 }
 

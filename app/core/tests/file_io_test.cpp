@@ -218,7 +218,9 @@ TEST(ResolveWriteTarget, FollowsTheChainOfLinks) {
     std::string target;
     const IoResult result = ResolveWriteTarget(folder.File(row.path), target);
     EXPECT_EQ(result.ok(), !row.target.empty());
-    if (result) EXPECT_EQ(fs::path(target).lexically_normal(), fs::path(row.target).lexically_normal());
+    if (result) {
+      EXPECT_EQ(fs::path(target).lexically_normal(), fs::path(row.target).lexically_normal());
+    }
   }
 }
 

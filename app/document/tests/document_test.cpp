@@ -444,9 +444,10 @@ TEST_F(DocumentTest, WhatIsNotABackupOfItsOwnIsAFailedBackup) {
     ui.Answer(false);
     Command(ID_FILE_SAVE);
     EXPECT_EQ(ui.Questions().size(), asked + 1);
-    if (ui.Questions().size() > asked)
+    if (ui.Questions().size() > asked) {
       EXPECT_EQ(ui.Questions().back(),
                 path + "\r\nのバックアップを作成できませんでした。\r\n\r\nバックアップなしで上書き保存しますか？\r\n");
+    }
     EXPECT_TRUE(ReadBytes(path) == original) << "the original was replaced";
     EXPECT_FALSE(fs::exists(photos.File("nowhere.jpg")));
     EXPECT_FALSE(fs::exists(photos.File("Original/nowhere.jpg")));

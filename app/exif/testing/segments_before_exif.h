@@ -30,9 +30,12 @@ inline std::vector<SegmentBeforeExif> SegmentsBeforeExif() {
 inline std::vector<std::uint8_t> WithSegmentFirst(const std::vector<std::uint8_t>& jpeg,
                                                   const SegmentBeforeExif& segment) {
   const std::size_t length = segment.payload.size() + 2;
-  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), {0xFF, segment.marker, static_cast<std::uint8_t>(length >> 8),
-                         static_cast<std::uint8_t>(length & 0xFF)});
+  std::vector<std::uint8_t> out;
+  out.reserve(jpeg.size() + length + 2);
+  out.insert(out.end(), jpeg.begin(), jpeg.begin() + 2);
+  for (std::uint8_t byte : {std::uint8_t{0xFF}, segment.marker, static_cast<std::uint8_t>(length >> 8),
+                            static_cast<std::uint8_t>(length & 0xFF)})
+    out.push_back(byte);
   out.insert(out.end(), segment.payload.begin(), segment.payload.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
