@@ -35,6 +35,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 
 #include <span>
 
@@ -603,31 +604,38 @@ void CMainFrame::PrintOn(QPrinter* printer) {
 
 void CMainFrame::RestoreWindowPlacement() {
   const QSize screen = this->screen() ? this->screen()->availableGeometry().size() : QSize(1024, 768);
-  const WindowPlacement p = RestorePlacement(*m_profile, screen.width(), screen.height());
-  move(p.left, p.top);
-  // The stored size includes the window frame.
+  m_placement = RestorePlacement(*m_profile, screen.width(), screen.height());
+  ApplyWindowPlacement();
+}
+
+void CMainFrame::ApplyWindowPlacement() {
+  // The stored rectangle is the window's outer one, frame included, as it is
+  // saved. Before the window manager has framed the window the frame is not
+  // known yet; the first exposure applies the rectangle again (eventFilter).
   m_frameSize = FrameSize();
-  resize(QSize(p.width, p.height) - m_frameSize);
+  move(m_placement->left, m_placement->top);
+  resize(QSize(m_placement->width, m_placement->height) - m_frameSize);
   update();
 }
 
 QSize CMainFrame::FrameSize() const { return frameGeometry().size() - geometry().size(); }
 
-void CMainFrame::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  // The window manager adds its frame after mapping the window, and that
-  // moves it: the outer size stays, so a first start fits the screen with
-  // the status bar in sight.
-  const QSize frame = FrameSize();
-  if (frame != m_frameSize && !isMaximized() && !isFullScreen()) resize(size() - (frame - m_frameSize));
-  m_frameSize = frame;
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && m_placement &&
+      windowHandle()->isExposed()) {
+    if (FrameSize() != m_frameSize && !isMaximized() && !isFullScreen()) ApplyWindowPlacement();
+    m_placement.reset();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::SaveWindowPlacement() {
   WindowPlacement p;
   // Where a maximised window will restore to.
-  const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-  const QPoint corner = isMaximized() || isFullScreen() ? normal.topLeft() : pos();
+  // normalGeometry() is the client area's; the frame's corner is stored.
+  const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+  const bool zoomed = isMaximized() || isFullScreen();
+  const QPoint corner = zoomed ? normalGeometry().topLeft() - frameOffset : pos();
   p.left = corner.x();
   p.top = corner.y();
   p.width = frameGeometry().width();
@@ -638,6 +646,7 @@ void CMainFrame::SaveWindowPlacement() {
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (event->spontaneous()) return;
+  if (windowHandle()) windowHandle()->installEventFilter(this);
   RestoreWindowPlacement();
   RefreshTitle();
   m_viewWidget->setFocus();

@@ -10,6 +10,7 @@
 #ifndef Q_MOC_RUN
 #include "core/user_interface.h"
 #include "document/commands.h"
+#include "document/dialog_logic.h"
 #include "document/view_host.h"
 #endif
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 
 class CLumisanDoc;
@@ -113,7 +115,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -159,6 +161,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void OnMethodBoxActivated(int index);
   void OnMethodBoxEdited(const QString& text);
   void RestoreWindowPlacement();
+  void ApplyWindowPlacement();
   QSize FrameSize() const;
   void SaveWindowPlacement();
 
@@ -179,7 +182,10 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QString m_statusText;
   QPrinter m_printer;
   bool m_printing = false;
-  QSize m_frameSize;  // what the window manager's frame adds to the size
+  // The placement being restored, until the window manager has framed the
+  // window, and the frame size it was applied with.
+  std::optional<WindowPlacement> m_placement;
+  QSize m_frameSize;
   int m_workDepth = 0;
   bool m_revertingMethodText = false;
   MessageHandler m_messageHandler;

@@ -40,6 +40,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -765,6 +766,86 @@ TEST(ProgramProcess, ATerminationSignalStillWritesTheSettings) {
   const std::string written = ReadBytes(conf);
   EXPECT_NE(written.find("m_nMethod=3"), std::string::npos) << written;
   EXPECT_NE(written.find("Window%20size%20cx="), std::string::npos) << written;
+}
+
+// A child process with its own environment; the strings are prepared
+// before fork, so the child only calls exec.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// Under a real window manager, which adds its frame after the window is
+// mapped: what a run saves is where the next run puts the window, so it
+// stays where the user left it however often the program starts.
+TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox"})
+    if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  int displayPipe[2];
+  ASSERT_EQ(::pipe(displayPipe), 0);
+  const pid_t server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(displayPipe[1]),
+                              "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                             {});
+  ::close(displayPipe[1]);
+  char number[16] = {};
+  const ssize_t got = ::read(displayPipe[0], number, sizeof number - 1);
+  ::close(displayPipe[0]);
+  ASSERT_GT(got, 0);
+  const std::string display = "DISPLAY=:" + std::string(number, std::strcspn(number, "\n"));
+  CTempFolder home;
+  const pid_t wm = Spawn({"/usr/bin/openbox"}, {display, "HOME=" + home.Path()});
+  QTest::qWait(500);
+
+  const std::string photo = home.File("photo.jpg");
+  fs::copy_file(LUMISAN_SAMPLE, photo);
+  const std::string conf = home.File("Orvanta/Lumisan.conf");
+  {
+    QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
+    settings.setValue("Window/Window pos x", 120);
+    settings.setValue("Window/Window pos y", 90);
+    settings.setValue("Window/Window size cx", 640);
+    settings.setValue("Window/Window size cy", 480);
+  }
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    {
+      QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
+      settings.remove("Recent File List");
+    }
+    const pid_t program =
+        Spawn({LUMISAN_PROGRAM, photo},
+              {display, "QT_QPA_PLATFORM=xcb", "HOME=" + home.Path(), "LUMISAN_HOME=" + home.Path(),
+               "XDG_CONFIG_HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + home.Path()});
+    // The recent list is written once the photo is open; the window is
+    // framed soon after.
+    for (int i = 0; i < 200 && ReadBytes(conf).find("File1=") == std::string::npos; ++i)
+      QTest::qWait(50);
+    QTest::qWait(1000);
+    Stop(program);
+    QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Window/Window pos x").toInt(), 120);
+    EXPECT_EQ(settings.value("Window/Window pos y").toInt(), 90);
+    EXPECT_EQ(settings.value("Window/Window size cx").toInt(), 640);
+    EXPECT_EQ(settings.value("Window/Window size cy").toInt(), 480);
+  }
+  Stop(wm);
+  Stop(server);
 }
 
 TEST(AboutBox, ShowsNameVersionAndLink) {
