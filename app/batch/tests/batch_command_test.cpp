@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -370,6 +375,31 @@ TEST_F(BatchCommand, JobsWriteTheSameBytesAsOneJob) {
     for (std::size_t k = 0; k < a.size(); ++k) differing += a[k] != b[k];
     EXPECT_LE(differing, 19u);
   }
+}
+
+// A registration waits for runs that read the maps in other processes (a
+// batch under GNU Parallel, say) and never rewrites them under their feet.
+TEST_F(BatchCommand, RegistrationWaitsForRunsReadingTheMaps) {
+  const std::string darkNoise = MakeDarkExposure("darknoise.jpg");
+  const std::string locked = Path("locked"), released = Path("released");
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    // What a reading run holds, taken by a process of its own.
+    const int fd = ::open(Path("home/.maps.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
+    WriteBytes(locked, {});
+    ::usleep(700 * 1000);
+    WriteBytes(released, {});
+    ::_exit(0);  // closing the file releases the lock
+  }
+  while (!fs::exists(locked)) ::usleep(1000);
+  const ProgramRun run = Batch({"--register-defects", darkNoise, "--level", "20"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(released)) << "the registration ran while the maps were being read";
+  int status = 0;
+  ::waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
