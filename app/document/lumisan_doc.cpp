@@ -61,6 +61,9 @@ CLumisanDoc::BackupResult CLumisanDoc::BackupOriginal() {
   const CString folder = JoinPath(FolderPart(g_csFilePath), settings.m_csBackupFolder);
   const CString backup = JoinPath(folder, FileNamePart(g_csFilePath));
   if (::mkdir(folder, 0777) != 0 && errno != EEXIST) return BackupResult::Failed;
+  // Also when the backup is there already: a save killed while it made one
+  // of another photograph left its temporary here.
+  RemoveStaleTemporaries(folder.str());
   struct stat original {};
   if (::stat(g_csFilePath, &original) != 0) return BackupResult::Failed;
   const BackupResult there = ExistingBackup(backup, original);

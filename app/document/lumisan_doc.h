@@ -34,7 +34,9 @@ class CLumisanDoc {
   // - the copy keeps the original's permission bits and its access and
   //   modification times;
   // - it is created so that it can never replace a file: should another
-  //   instance make the backup first, theirs is kept.
+  //   instance make the backup first, theirs is kept;
+  // - every call clears the backup folder of temporaries that killed saves
+  //   left there, even when the backup itself is there already.
   BackupResult BackupOriginal();
 
   CommandState QueryCommand(UINT id) const;

@@ -29,6 +29,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -496,6 +498,24 @@ TEST_F(DocumentTest, OverwritingALinkedPhotographWritesThroughTheLink) {
   EXPECT_FALSE(fs::is_symlink(folder.File("Original/a.jpg")));
   for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
     EXPECT_NE(entry.path().filename().string().rfind(".lumisan-", 0), 0u) << entry.path();
+}
+
+TEST_F(DocumentTest, ASaveRemovesWhatAKilledSaveLeftInTheBackupFolder) {
+  Create();
+  const CString path = Photo();
+  fs::create_directory(folder.File("Original"));
+  std::ofstream(folder.File("Original/nikon-e4600.jpg")) << "the first backup";
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string left = folder.File("Original/.lumisan-" + std::to_string(ended) + "-00112233445566ff.tmp");
+  std::ofstream(left) << "half a backup";
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  Command(ID_RUN);
+  Command(ID_FILE_SAVE);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(ReadBytes(folder.File("Original/nikon-e4600.jpg")), "the first backup");
 }
 
 TEST_F(DocumentTest, CommandRules) {
