@@ -158,8 +158,15 @@ Result CheckCoding(const jpeg_decompress_struct& info, const CDib32& picture) {
 }
 
 // ---------------------------------------------------------------------------
-// Which 8 x 8 pixel tiles differ between two pictures of one size. Tiles and
-// rows count from the top of the picture.
+// Where two pictures of one size differ: which 8 x 8 pixel tiles, and, while
+// they are few, the changed pixels themselves, so that the blocks can be
+// recomputed without reading the pictures again at random places. Tiles
+// and rows count from the top of the picture.
+
+struct ChangedPixel {
+  int x, y;            // top-down
+  int red, green, blue;  // processed - original
+};
 
 class ChangedTiles {
  public:
@@ -167,15 +174,27 @@ class ChangedTiles {
       : m_columns((a.GetWidth() + kBlock - 1) / kBlock), m_rows((a.GetHeight() + kBlock - 1) / kBlock) {
     m_flags.assign(std::size_t(m_columns) * m_rows, 0);
     const int width = a.GetWidth(), height = a.GetHeight();
+    const std::size_t listLimit = std::size_t(width) * height / 16;
     for (int y = 0; y < height; ++y) {
       const std::uint32_t* rowA = a.Row(height - 1 - y);
       const std::uint32_t* rowB = b.Row(height - 1 - y);
       std::uint8_t* flags = &m_flags[std::size_t(y / kBlock) * m_columns];
       for (int x = 0; x < width; x += kBlock) {
         const int n = std::min(kBlock, width - x);
-        if (flags[x / kBlock] || std::memcmp(rowA + x, rowB + x, std::size_t(n) * 4) == 0) continue;
-        for (int i = 0; i < n; ++i)
-          if (((rowA[x + i] ^ rowB[x + i]) & 0x00FFFFFFu) != 0) flags[x / kBlock] = 1;
+        if (std::memcmp(rowA + x, rowB + x, std::size_t(n) * 4) == 0) continue;
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t o = rowA[x + i], p = rowB[x + i];
+          if (((o ^ p) & 0x00FFFFFFu) == 0) continue;
+          flags[x / kBlock] = 1;
+          if (!m_listed) continue;
+          if (m_pixels.size() == listLimit) {
+            m_listed = false;
+            m_pixels = {};
+            continue;
+          }
+          m_pixels.push_back({x + i, y, int(p >> 16 & 0xFF) - int(o >> 16 & 0xFF),
+                              int(p >> 8 & 0xFF) - int(o >> 8 & 0xFF), int(p & 0xFF) - int(o & 0xFF)});
+        }
       }
     }
   }
@@ -189,9 +208,16 @@ class ChangedTiles {
     return false;
   }
 
+  // The changed pixels in scan order; only when Listed(): a picture that
+  // changed almost everywhere is not listed.
+  bool Listed() const { return m_listed; }
+  const std::vector<ChangedPixel>& Pixels() const { return m_pixels; }
+
  private:
   int m_columns, m_rows;
   std::vector<std::uint8_t> m_flags;
+  bool m_listed = true;
+  std::vector<ChangedPixel> m_pixels;
 };
 
 // ---------------------------------------------------------------------------
@@ -269,14 +295,52 @@ void BlockDifference(const CDib32& original, const CDib32& processed, const Comp
     }
 }
 
+// Rounds half away from zero, as lround does, without its library call.
+long RoundToLong(double value) { return static_cast<long>(value + (value >= 0 ? 0.5 : -0.5)); }
+
+// The DCT of a difference block. A repair mostly changes a pixel or two per
+// block, so the sum runs over the samples that changed only; a block that
+// changed throughout takes the separable transform.
+void DifferenceDct(const double difference[kBlock][kBlock], double out[kBlock][kBlock]) {
+  constexpr int kSparseLimit = 8;
+  int changed[kSparseLimit];
+  int count = 0;
+  for (int k = 0; k < DCTSIZE2 && count <= kSparseLimit; ++k)
+    if (difference[k / kBlock][k % kBlock] != 0) {
+      if (count < kSparseLimit) changed[count] = k;
+      ++count;
+    }
+  if (count > kSparseLimit) {
+    ForwardDct(difference, out);
+    return;
+  }
+  for (int v = 0; v < kBlock; ++v)
+    for (int u = 0; u < kBlock; ++u) out[v][u] = 0;
+  for (int i = 0; i < count; ++i) {
+    const int y = changed[i] / kBlock, x = changed[i] % kBlock;
+    const double d = difference[y][x];
+    for (int v = 0; v < kBlock; ++v) {
+      const double dv = d * kBasis.t[v][y];
+      for (int u = 0; u < kBlock; ++u) out[v][u] += dv * kBasis.t[u][x];
+    }
+  }
+}
+
+// The reciprocals of a quantization table's steps (natural order).
+struct QuantSteps {
+  double inverse[DCTSIZE2];
+  explicit QuantSteps(const JQUANT_TBL& table) {
+    for (int k = 0; k < DCTSIZE2; ++k) inverse[k] = 1.0 / (table.quantval[k] ? table.quantval[k] : 1);
+  }
+};
+
 // Adds the quantized difference to the block's coefficients (natural order,
 // as the quantization table).
-void AddQuantizedDifference(const double difference[kBlock][kBlock], const JQUANT_TBL& table, JCOEF* block) {
+void AddQuantizedDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* block) {
   double dct[kBlock][kBlock];
-  ForwardDct(difference, dct);
+  DifferenceDct(difference, dct);
   for (int k = 0; k < DCTSIZE2; ++k) {
-    const double step = table.quantval[k] ? table.quantval[k] : 1;
-    const long value = long(block[k]) + std::lround(dct[k / kBlock][k % kBlock] / step);
+    const long value = long(block[k]) + RoundToLong(dct[k / kBlock][k % kBlock] * steps.inverse[k]);
     block[k] = JCOEF(k == 0 ? std::clamp<long>(value, kMinDc, kMaxDc) : std::clamp<long>(value, -kMaxAc, kMaxAc));
   }
 }
@@ -284,8 +348,100 @@ void AddQuantizedDifference(const double difference[kBlock][kBlock], const JQUAN
 // Recomputes every block of every component that holds a changed pixel;
 // returns how many. Runs inside the caller's recovery frame (the library's
 // array access may fail).
+// The samples of one block's row (or column) that pixel coordinate p feeds,
+// and for how many of their footprint positions: an edge pixel also stands
+// for the padding beyond the picture, as the encoder repeats it. first is
+// the block's first sample; last the picture's last pixel coordinate.
+int FedSamples(int p, int last, int ratio, int first, int samples[kBlock], int counts[kBlock]) {
+  if (p < last) {
+    samples[0] = p / ratio - first;
+    counts[0] = 1;
+    return 1;
+  }
+  int n = 0;
+  for (int s = 0; s < kBlock; ++s) {
+    const int from = (first + s) * ratio;
+    const int count = std::min(ratio, from + ratio - last);  // positions at or beyond last
+    if (count <= 0) continue;
+    samples[n] = s;
+    counts[n++] = count;
+  }
+  return n;
+}
+
+// A changed pixel's share of one component's block difference.
+void AddPixelDifference(const ChangedPixel& pixel, const ComponentGrid& grid, int blockX, int blockY, int lastX,
+                        int lastY, double difference[kBlock][kBlock]) {
+  const double* weights = kComponentWeights[grid.component];
+  const double value = (weights[0] * pixel.red + weights[1] * pixel.green + weights[2] * pixel.blue) /
+                       (grid.pixelsPerSampleX * grid.pixelsPerSampleY);
+  int us[kBlock], uCounts[kBlock], vs[kBlock], vCounts[kBlock];
+  const int nu = FedSamples(pixel.x, lastX, grid.pixelsPerSampleX, blockX * kBlock, us, uCounts);
+  const int nv = FedSamples(pixel.y, lastY, grid.pixelsPerSampleY, blockY * kBlock, vs, vCounts);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) difference[vs[j]][us[i]] += value * uCounts[i] * vCounts[j];
+}
+
+struct BlockOfPixel {
+  long block;  // block row * blocks per row + block column
+  int pixel;   // index into the changed pixels
+  bool operator<(const BlockOfPixel& other) const {
+    return block != other.block ? block < other.block : pixel < other.pixel;
+  }
+};
+
+// One component's changed blocks from the list of changed pixels.
+long RepairListedBlocks(j_decompress_ptr info, jvirt_barray_ptr coefficients, const jpeg_component_info& comp,
+                        const ComponentGrid& grid, const QuantSteps& table, const ChangedTiles& tiles, int width,
+                        int height, std::vector<BlockOfPixel>& order) {
+  const std::vector<ChangedPixel>& pixels = tiles.Pixels();
+  const long perRow = long(comp.width_in_blocks);
+  order.clear();
+  for (int i = 0; i < int(pixels.size()); ++i) {
+    const long bx = pixels[i].x / grid.pixelsPerSampleX / kBlock, by = pixels[i].y / grid.pixelsPerSampleY / kBlock;
+    order.push_back({by * perRow + bx, i});
+  }
+  std::sort(order.begin(), order.end());
+  long repaired = 0;
+  for (std::size_t i = 0; i < order.size();) {
+    const long block = order[i].block;
+    const int bx = int(block % perRow), by = int(block / perRow);
+    double difference[kBlock][kBlock] = {};
+    for (; i < order.size() && order[i].block == block; ++i)
+      AddPixelDifference(pixels[std::size_t(order[i].pixel)], grid, bx, by, width - 1, height - 1, difference);
+    JBLOCKARRAY row =
+        (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients, JDIMENSION(by), 1, TRUE);
+    AddQuantizedDifference(difference, table, row[0][bx]);
+    ++repaired;
+  }
+  return repaired;
+}
+
+// One component's changed blocks, reading both pictures.
+long RepairFlaggedBlocks(j_decompress_ptr info, jvirt_barray_ptr coefficients, const jpeg_component_info& comp,
+                         const ComponentGrid& grid, const QuantSteps& table, const ChangedTiles& tiles,
+                         const CDib32& original, const CDib32& processed) {
+  long repaired = 0;
+  for (JDIMENSION by = 0; by < comp.height_in_blocks; ++by) {
+    JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients, by, 1, TRUE);
+    for (JDIMENSION bx = 0; bx < comp.width_in_blocks; ++bx) {
+      if (!tiles.Any(int(bx) * grid.pixelsPerSampleX, int(by) * grid.pixelsPerSampleY, grid.pixelsPerSampleX,
+                     grid.pixelsPerSampleY))
+        continue;
+      double difference[kBlock][kBlock];
+      BlockDifference(original, processed, grid, int(bx), int(by), difference);
+      AddQuantizedDifference(difference, table, row[0][bx]);
+      ++repaired;
+    }
+  }
+  return repaired;
+}
+
+// Recomputes every block of every component that holds a changed pixel;
+// returns how many. Runs inside the caller's recovery frame (the library's
+// array access may fail); order is scratch space that must outlive it.
 long RepairBlocks(j_decompress_ptr info, jvirt_barray_ptr* coefficients, const CDib32& original,
-                  const CDib32& processed, const ChangedTiles& tiles) {
+                  const CDib32& processed, const ChangedTiles& tiles, std::vector<BlockOfPixel>& order) {
   long repaired = 0;
   for (int c = 0; c < info->num_components; ++c) {
     const jpeg_component_info& comp = info->comp_info[c];
@@ -293,19 +449,11 @@ long RepairBlocks(j_decompress_ptr info, jvirt_barray_ptr* coefficients, const C
                              info->max_v_samp_factor / comp.v_samp_factor};
     const JQUANT_TBL* table = comp.quant_table ? comp.quant_table : info->quant_tbl_ptrs[comp.quant_tbl_no];
     if (!table) ERREXIT1(info, JERR_NO_QUANT_TABLE, comp.quant_tbl_no);
-    for (JDIMENSION by = 0; by < comp.height_in_blocks; ++by) {
-      JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients[c], by, 1,
-                                                         TRUE);
-      for (JDIMENSION bx = 0; bx < comp.width_in_blocks; ++bx) {
-        if (!tiles.Any(int(bx) * grid.pixelsPerSampleX, int(by) * grid.pixelsPerSampleY, grid.pixelsPerSampleX,
-                       grid.pixelsPerSampleY))
-          continue;
-        double difference[kBlock][kBlock];
-        BlockDifference(original, processed, grid, int(bx), int(by), difference);
-        AddQuantizedDifference(difference, *table, row[0][bx]);
-        ++repaired;
-      }
-    }
+    const QuantSteps steps(*table);
+    repaired += tiles.Listed() ? RepairListedBlocks(info, coefficients[c], comp, grid, steps, tiles,
+                                                    original.GetWidth(), original.GetHeight(), order)
+                               : RepairFlaggedBlocks(info, coefficients[c], comp, grid, steps, tiles, original,
+                                                     processed);
   }
   return repaired;
 }
@@ -367,12 +515,12 @@ bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, 
   return true;
 }
 
-bool RunRepair(Reader& r, const CDib32& original, const CDib32& processed,
-               const ChangedTiles& tiles, jvirt_barray_ptr*& coefficients, long& repaired) {
+bool RunRepair(Reader& r, const CDib32& original, const CDib32& processed, const ChangedTiles& tiles,
+               std::vector<BlockOfPixel>& order, jvirt_barray_ptr*& coefficients, long& repaired) {
   if (setjmp(r.trap.recovery)) return false;
   coefficients = jpeg_read_coefficients(&r.info);
   if (r.damaged) return false;
-  repaired = RepairBlocks(&r.info, coefficients, original, processed, tiles);
+  repaired = RepairBlocks(&r.info, coefficients, original, processed, tiles, order);
   return true;
 }
 
@@ -397,7 +545,8 @@ void UseSourceCoding(const jpeg_decompress_struct& from, j_compress_ptr to) {
     to->X_density = from.X_density;
     to->Y_density = from.Y_density;
   }
-  to->optimize_coding = TRUE;
+  // The standard Huffman tables fit every picture in one pass; a
+  // progressive file has its tables fitted by the library.
   if (from.progressive_mode) jpeg_simple_progression(to);
 }
 
@@ -442,7 +591,8 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   const ChangedTiles tiles(decodedOriginal, processed);
   jvirt_barray_ptr* coefficients = nullptr;
   long repaired = 0;
-  if (!RunRepair(reader, decodedOriginal, processed, tiles, coefficients, repaired))
+  std::vector<BlockOfPixel> order;
+  if (!RunRepair(reader, decodedOriginal, processed, tiles, order, coefficients, repaired))
     return ReadFailure(reader);
 
   Result result;

@@ -65,8 +65,9 @@ Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32
                            const CDib32& processed, std::vector<std::uint8_t>& output);
 
 // Encodes processed with the source's quantization tables, component
-// sampling, restart interval and JFIF density, optimised Huffman tables,
-// progressive when the source is. The result holds only the encoder's JFIF
+// sampling, restart interval and JFIF density, and the standard Huffman
+// tables (one pass, as the usual save); progressive, with fitted tables,
+// when the source is. The result holds only the encoder's JFIF
 // header: the caller carries the metadata.
 Result ReencodeLikeSource(const std::vector<std::uint8_t>& source, const CDib32& processed,
                           std::vector<std::uint8_t>& output);

@@ -32,6 +32,7 @@ struct Coding {
   bool progressive = false;
   bool arithmetic = false;
   int quality = 97;  // about what cameras use
+  bool wideChange = false;  // a change over much of the picture, not a few pixels
 };
 
 struct ErrorExit {
@@ -145,9 +146,13 @@ CDib32 Fixture(const CTempFolder& folder, const std::string& name) {
 }
 
 // Pixels (x, y from the top) that a repair changes: scattered single
-// pixels, as pixel replacement makes them, and one 3 x 3 patch.
-std::vector<std::pair<int, int>> ChangedPixels(int width, int height) {
+// pixels, as pixel replacement makes them, and one 3 x 3 patch; or, for a
+// wide change, a band over a fifth of the picture as well.
+std::vector<std::pair<int, int>> ChangedPixels(int width, int height, bool wide = false) {
   std::vector<std::pair<int, int>> pixels;
+  if (wide)
+    for (int y = height / 2; y < height / 2 + height / 5; ++y)
+      for (int x = 0; x < width; ++x) pixels.emplace_back(x, y);
   for (int i = 0; i < 40; ++i) pixels.emplace_back((i * 97 + 13) % width, (i * 61 + 7) % height);
   for (int dy = 0; dy < 3; ++dy)
     for (int dx = 0; dx < 3; ++dx) pixels.emplace_back(width / 2 + dx, height / 3 + dy);
@@ -187,7 +192,7 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   const Bytes source = Encode(Fixture(m_dir, "canon-s40.jpg"), coding);
   const CDib32 original = Decode(m_dir, source, "source.jpg");
   CDib32 processed = original;
-  const auto pixels = ChangedPixels(original.GetWidth(), original.GetHeight());
+  const auto pixels = ChangedPixels(original.GetWidth(), original.GetHeight(), coding.wideChange);
   for (auto [x, y] : pixels) SetTopDown(processed, x, y, GetTopDown(original, x, y) ^ 0x804020);
 
   Bytes repaired;
@@ -235,7 +240,8 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
 INSTANTIATE_TEST_SUITE_P(Codings, JpegRepairTest,
                          ::testing::Values(Coding{"yuv444", 1, 1}, Coding{"yuv422", 2, 1}, Coding{"yuv420", 2, 2},
                                            Coding{"grey", 1, 1, true}, Coding{"restarts", 2, 2, false, 3},
-                                           Coding{"progressive", 2, 2, false, 0, true}),
+                                           Coding{"progressive", 2, 2, false, 0, true},
+                                           Coding{"wideChange", 2, 2, false, 0, false, false, 97, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Mean squared error of the RGB samples over the 16 x 16 units holding a
