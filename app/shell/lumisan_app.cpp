@@ -4,8 +4,11 @@
 #include "defects/map_relocation.h"
 #include "shell/about_dialog.h"
 #include "shell/main_frame.h"
+#include "shell/qsettings_profile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -72,6 +75,23 @@ void CRecentFileList::Save() {
     const QString file = i <= m_files.size() ? m_files[i - 1] : QString();
     m_profile->WriteProfileString(kRecentSection, CString::Formatted("File%d", i), FromQString(file));
   }
+}
+
+QString CRecentFileList::LastFolder() const {
+  for (const QString& file : m_files) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir()) return folder;
+  }
+  return {};
+}
+
+QString FileDialogStartFolder() {
+  // Read afresh: the list is written back at every open.
+  CQSettingsProfile profile;
+  CRecentFileList recent(&profile);
+  recent.Load();
+  const QString folder = recent.LastFolder();
+  return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 void CRecentFileList::Add(const QString& path) {

@@ -23,11 +23,18 @@ class CRecentFileList {
   void Add(const QString& path);
   void Remove(const QString& path);
   const QStringList& Files() const { return m_files; }
+  // The folder of the most recent entry whose folder still exists; empty
+  // when there is none.
+  QString LastFolder() const;
 
  private:
   CProfile* m_profile;
   QStringList m_files;
 };
+
+// Where the program's file dialogs start: the folder of the photo opened
+// last, which the recent-file list keeps across starts, else the home folder.
+QString FileDialogStartFolder();
 
 // A termination signal (logout, shutdown, kill) quits the program the normal
 // way, so the settings are written back as on closing the window. Call once

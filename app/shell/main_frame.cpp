@@ -529,7 +529,10 @@ bool CMainFrame::OpenDocumentFile(const QString& name) {
 }
 
 void CMainFrame::OnFileOpen() {
-  const QString path = QFileDialog::getOpenFileName(this, Utf8("開く"), QString(), Utf8("すべてのファイル (*)"));
+  // The framework's own all-files filter first, the photographs beside it.
+  const QString filters = Utf8("すべてのファイル (*);;JPEGﾌｧｲﾙ (*.jpg *.jpeg)");
+  const QString path =
+      QFileDialog::getOpenFileName(this, Utf8("開く"), FileDialogStartFolder(), filters);
   if (!path.isEmpty()) OpenDocumentFile(path);
 }
 

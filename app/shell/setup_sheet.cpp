@@ -2,6 +2,7 @@
 
 #include "core/user_interface.h"
 #include "exif/exif_reader.h"
+#include "shell/lumisan_app.h"
 #include "shell/qsettings_profile.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ QString Utf8(const char* text) { return QString::fromUtf8(text); }
 QStringList JpegFileFilters() { return {Utf8("JPGﾌｧｲﾙ (*.JPG)"), Utf8("All files (*)")}; }
 
 QString ChooseJpegFile(QWidget* parent) {
-  QFileDialog dialog(parent, Utf8("ファイルを開く"));
+  QFileDialog dialog(parent, Utf8("ファイルを開く"), FileDialogStartFolder());
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(JpegFileFilters());
   dialog.setDefaultSuffix("JPG");

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,6 +226,47 @@ TEST_F(ShellTest, BrowseRefusesFilesWithoutExif) {
   EXPECT_EQ(messages[0], QString::fromUtf8("Exifファイルではありません。\n処理を中止します\n\n"));
   EXPECT_TRUE(dialog->PathEdit()->text().isEmpty());
   dialog->reject();
+}
+
+// File dialogs start in the folder of the photo opened last, also after a
+// restart: the open dialog, offering the photographs beside all files, and
+// the registration dialog's 参照.
+TEST_F(ShellTest, FileDialogsStartWhereTheLastPhotoWas) {
+  const QString card = QString::fromStdString(folder.File("card"));
+  fs::create_directory(card.toStdString());
+  const QString inCard = card + "/p.jpg";
+  fs::copy_file(photo, inCard.toStdString());
+  Start({inCard});
+  app.reset();
+  CMainFrame* frame = Start();
+
+  QString folderShown;
+  QStringList filtersShown;
+  auto answerNextDialog = [&] {
+    QTimer::singleShot(50, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        folderShown = dialog->directory().absolutePath();
+        filtersShown = dialog->nameFilters();
+        dialog->reject();
+      }
+    });
+  };
+  answerNextDialog();
+  Trigger(frame, ID_FILE_OPEN);
+  EXPECT_EQ(folderShown, card);
+  EXPECT_EQ(filtersShown, QStringList({QString::fromUtf8("すべてのファイル (*)"),
+                                       QString::fromUtf8("JPEGﾌｧｲﾙ (*.jpg *.jpeg)")}));
+
+  folderShown.clear();
+  Trigger(frame, ID_REGISTER_DEFECTS);
+  QPushButton* browse = nullptr;
+  for (QPushButton* b : frame->RegistrationDialog()->findChildren<QPushButton*>())
+    if (b->text() == QString::fromUtf8("参照(&B)")) browse = b;
+  ASSERT_NE(browse, nullptr);
+  answerNextDialog();
+  browse->click();
+  EXPECT_EQ(folderShown, card);
+  frame->RegistrationDialog()->reject();
 }
 
 TEST_F(ShellTest, SettingsPageRefusesQualityOutOfRange) {
