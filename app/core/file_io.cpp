@@ -38,11 +38,28 @@ std::string RandomSuffix() {
   return text;
 }
 
-std::string TemporaryName(const std::string& tail) {
-  return kTemporaryPrefix + std::to_string(::getpid()) + "-" + RandomSuffix() + tail;
+// 8 hex digits standing for this machine's name, so that a process id is
+// only ever judged on the machine it belongs to (folders on a shared file
+// system hold temporaries of other machines' processes).
+const std::string& MachineTag() {
+  static const std::string tag = [] {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* c = host; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return std::string(text);
+  }();
+  return tag;
 }
 
-// The process id in a name of ours, or 0 for any other name.
+std::string TemporaryName(const std::string& tail) {
+  return TemporaryNamePrefix(::getpid()) + RandomSuffix() + tail;
+}
+
+// The process id in a name of ours made on this machine, or 0 for any
+// other name.
 pid_t ProcessOfTemporary(const char* name) {
   const std::size_t prefix = sizeof kTemporaryPrefix - 1;
   if (std::strncmp(name, kTemporaryPrefix, prefix) != 0) return 0;
@@ -52,6 +69,9 @@ pid_t ProcessOfTemporary(const char* name) {
   for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
   if (digits == 0 || *p != '-' || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
   ++p;
+  const std::string& machine = MachineTag();
+  if (std::strncmp(p, machine.c_str(), machine.size()) != 0 || p[machine.size()] != '-') return 0;
+  p += machine.size() + 1;
   for (int i = 0; i < kRandomDigits; ++i, ++p)
     if (!std::isxdigit(static_cast<unsigned char>(*p))) return 0;
   return static_cast<pid_t>(pid);
@@ -131,6 +151,8 @@ std::FILE* OpenRegularFileStream(const std::string& path, IoResult* failure) {
   }
   return stream;
 }
+
+std::string TemporaryNamePrefix(pid_t pid) { return kTemporaryPrefix + std::to_string(pid) + "-" + MachineTag() + "-"; }
 
 IoResult ResolveWriteTarget(const std::string& path, std::string& target) {
   std::string current = path;

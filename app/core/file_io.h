@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 // The outcome of a file operation: success, or a failure with a reason for
@@ -68,10 +69,14 @@ IoResult WriteScratchFile(const std::string& path, const void* data, std::size_t
 // written through links. Fails on a loop or a chain of more than 40 links.
 IoResult ResolveWriteTarget(const std::string& path, std::string& target);
 
-// Our temporary files and folders are named ".lumisan-<pid>-<16 hex
-// digits>" followed by the caller's tail, so that a later save in the same
-// folder can tell them from anything else and remove those whose process
-// has ended (killed or crashed midway). Both creators do so first.
+// Our temporary files and folders are named ".lumisan-<pid>-<machine>-<16
+// hex digits>" followed by the caller's tail (machine: 8 hex digits from
+// the host name), so that a later save in the same folder can tell them
+// from anything else and remove those whose process has ended (killed or
+// crashed midway). Both creators do so first.
+//
+// The start of such a name for process pid of this machine.
+std::string TemporaryNamePrefix(pid_t pid);
 //
 // Creates such a file in folder exclusively, following no link, mode 0600:
 // its descriptor, or -1 with errno set.
@@ -80,8 +85,9 @@ int CreateTemporaryFile(const std::string& folder, const std::string& tail, std:
 bool CreateTemporaryFolder(const std::string& folder, const std::string& tail, std::string& path);
 // Removes from folder the temporaries that processes now ended left there,
 // and the files directly in such folders. Deliberately narrow: only names
-// of exactly that form, owned by this user, whose process id runs no
-// process (one that another process has taken since is left alone).
+// of exactly that form, made on this machine, owned by this user, whose
+// process id runs no process (one another process has taken since is left
+// alone).
 void RemoveStaleTemporaries(const std::string& folder);
 
 // Writes a file all or nothing. Open() creates the temporary; Write() appends;

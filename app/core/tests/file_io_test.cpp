@@ -237,19 +237,24 @@ TEST(TemporaryFiles, ThoseOfEndedProcessesGoAtTheNextWriteThere) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string ended = ".lumisan-" + std::to_string(child) + "-";
+  const std::string ended = TemporaryNamePrefix(child);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder.Path())) left.push_back(entry.path().filename());
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].rfind(ended, 0), 0u) << left[0];
   // A staging folder of the ended process, and names that must stay: our
-  // own and our parent's (alive), and names that are not our temporaries.
+  // own and our parent's (alive), the same process id on another machine
+  // (a shared folder), and names that are not our temporaries.
   fs::create_directory(folder.File(ended + "0123456789abcdef-batch"));
   Put(folder.File(ended + "0123456789abcdef-batch/picture.jpg"), "staged");
+  std::string elsewhere = ended;
+  elsewhere[elsewhere.size() - 2] = elsewhere[elsewhere.size() - 2] == '0' ? '1' : '0';
   const std::vector<std::string> kept = {
-      ".lumisan-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp",
-      ".lumisan-" + std::to_string(::getppid()) + "-0123456789abcdef.tmp",
+      TemporaryNamePrefix(::getpid()) + "0123456789abcdef.tmp",
+      TemporaryNamePrefix(::getppid()) + "0123456789abcdef.tmp",
+      elsewhere + "0123456789abcdef.tmp",
       ended + "0123.tmp",
+      ".lumisan-" + std::to_string(child) + "-0123456789abcdef.tmp",
       ".lumisan-notes",
       "photo.jpg",
   };

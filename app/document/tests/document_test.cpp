@@ -1,6 +1,7 @@
 // The document and view controller driven as the shell drives it, with a
 // scripted window (CScriptedHost) and the scripted user interface.
 #include "core/app_state.h"
+#include "core/file_io.h"
 #include "core/settings.h"
 #include "core/testing/env_scope.h"
 #include "core/testing/scripted_user_interface.h"
@@ -509,7 +510,7 @@ TEST_F(DocumentTest, ASaveRemovesWhatAKilledSaveLeftInTheBackupFolder) {
   ASSERT_GE(ended, 0);
   if (ended == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-  const std::string left = folder.File("Original/.lumisan-" + std::to_string(ended) + "-00112233445566ff.tmp");
+  const std::string left = folder.File("Original/" + TemporaryNamePrefix(ended) + "00112233445566ff.tmp");
   std::ofstream(left) << "half a backup";
   ASSERT_TRUE(doc->OnOpenDocument(path));
   Command(ID_RUN);
