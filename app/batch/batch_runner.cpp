@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -38,13 +37,6 @@ std::string RegisteredNamesHint() {
   std::string list;
   for (const CString& name : names) list += " " + name.str();
   return Say(BatchText::RegisteredHint, {list});
-}
-
-// True when the map file of (name, orientation) was written at or after
-// since: a registration rewrites all three.
-bool WrittenSince(const CString& name, int orientation, std::time_t since) {
-  struct stat st {};
-  return ::stat(MapFilePath(name, orientation), &st) == 0 && st.st_mtime >= since;
 }
 
 }  // namespace
@@ -300,16 +292,11 @@ std::string CBatchRunner::Register(const BatchOptions& options) {
   Settings& settings = m_view.GetSettings();
   const CString name = CString::Formatted("%s-%dx%d", model.c_str(), info.width, info.height);
   const CString previous = settings.m_csCCDModelSize;
-  settings.m_csCCDModelSize.Empty();
-  // Map files keep whole seconds; one second of slack.
-  const std::time_t started = std::time(nullptr) - 1;
-  m_view.RegisterDefectMapFromDialog(path, model, info.width, info.height, level);
-  const bool complete = settings.m_csCCDModelSize == name && WrittenSince(name, kLandscape, started) &&
-                        WrittenSince(name, kPortraitRight, started) && WrittenSince(name, kPortraitLeft, started);
-  if (!complete) {
+  const RegistrationResult result = m_view.RegisterDefectMapFromDialog(path, model, info.width, info.height, level);
+  if (!result.Complete()) {
     settings.m_csCCDModelSize = previous;
     const std::string said = m_ui.Notices().empty() ? std::string() : ": " + OneLine(m_ui.Notices().back());
-    return Say(BatchText::NotRegistered, {name.str(), said});
+    return Say(result.earlierSetKept ? BatchText::EarlierSetKept : BatchText::NotRegistered, {name.str(), said});
   }
   m_view.SelectMethod(kMethodReplace);
   m_view.OnDestroy();

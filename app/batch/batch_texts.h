@@ -104,6 +104,7 @@ enum class BatchText {
   DarkNoiseUnreadable,
   NoModelInExif,
   NotRegistered,
+  EarlierSetKept,
   Registered,
   RegisteredSettingsNotWritten,
   // maps kept beside the executable by earlier versions

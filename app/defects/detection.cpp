@@ -11,7 +11,12 @@
 #include "image/dib_processor.h"
 #include "image/jpeg_file.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,26 +94,72 @@ CString IncompleteNotice(const CString& name, const std::vector<CString>& missin
   return text;
 }
 
-// The rotated copies of the dark-noise file; removed however the
-// registration ends.
+// The rotated copies of the dark-noise file, reserved under names no other
+// file or registration has; removed however the registration ends. A copy
+// whose name cannot be reserved is empty, and its rotation then fails.
 class CRotatedCopies {
  public:
-  explicit CRotatedCopies(const CString& name)
-      : m_right(JoinPath(ProgramFolder(), name + "R.jpg")), m_left(JoinPath(ProgramFolder(), name + "L.jpg")) {}
+  explicit CRotatedCopies(const CString& name) : m_right(Reserve(name, "R")), m_left(Reserve(name, "L")) {}
   ~CRotatedCopies() { Remove(); }
   CRotatedCopies(const CRotatedCopies&) = delete;
   CRotatedCopies& operator=(const CRotatedCopies&) = delete;
 
   const CString& For(int orientation) const { return orientation == kPortraitRight ? m_right : m_left; }
   void Remove() {
-    ::unlink(m_right);
-    ::unlink(m_left);
+    if (!m_right.IsEmpty()) ::unlink(m_right);
+    if (!m_left.IsEmpty()) ::unlink(m_left);
   }
 
  private:
+  static CString Reserve(const CString& name, const char* side) {
+    constexpr int kSuffixLength = 4;  // ".jpg": the codec picks the format by it
+    std::string pattern = JoinPath(ProgramFolder(), "." + name + side + "-XXXXXX.jpg").str();
+    const int fd = ::mkstemps(pattern.data(), kSuffixLength);
+    if (fd < 0) return CString();
+    ::close(fd);
+    return CString(pattern);
+  }
+
   CString m_right;
   CString m_left;
 };
+
+// Holds the registration lock: a flock on the program's folder itself, so
+// that no lock file is left there. flock locks go with the process, so a
+// crashed registration leaves none behind either.
+class CRegistrationLock {
+ public:
+  CRegistrationLock() = default;
+  ~CRegistrationLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  CRegistrationLock(const CRegistrationLock&) = delete;
+  CRegistrationLock& operator=(const CRegistrationLock&) = delete;
+
+  // False when another registration kept the lock for the whole wait. A
+  // folder that cannot be opened cannot take maps either; the registration
+  // then goes on and reports the files it could not write.
+  bool Acquire() {
+    m_fd = ::open(ProgramFolder(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return true;
+    CUserInterface& ui = UserInterface();
+    for (int waited = 0; ::flock(m_fd, LOCK_EX | LOCK_NB) != 0; waited += kPollMilliseconds) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return true;
+      if (waited >= kMaxWaitMilliseconds) return false;
+      ui.ProcessPendingEvents();
+      ::usleep(kPollMilliseconds * 1000);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kPollMilliseconds = 50;
+  static constexpr int kMaxWaitMilliseconds = 60 * 1000;
+  int m_fd = -1;
+};
+
+constexpr char kRegistrationBusyNotice[] =
+    "別の欠落画素の登録が終わらないため、登録できませんでした。\r\nしばらくしてから、もう一度登録してください。\r\n";
 
 // The map files of a registered name as they stood before a registration.
 // When the new set cannot be written whole, the files it replaced are put
@@ -161,7 +212,8 @@ bool RegisterRotatedMap(DefectContext& context, const CString& path, const CStri
 
 // Steps between the landscape detection and the final notice; the picture
 // on screen is the dark-noise picture when it returns.
-void RegisterDetectedMaps(DefectContext& context, const CString& path, const CString& name) {
+void RegisterDetectedMaps(DefectContext& context, const CString& path, const CString& name,
+                          RegistrationResult& result) {
   DefectMap& map = context.map;
   CUserInterface& ui = UserInterface();
   TheExifInfo().ReadExifFromSegments(path);
@@ -172,8 +224,9 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   map.modelSize = name;
   context.settings.m_csCCDModelSize = name;
   const CPreviousMapSet previous(name);
-  std::vector<CString> missing;
-  if (!SaveDefectMap(map, name, kLandscape)) missing.push_back(MapFilePath(name, kLandscape));
+  result.ran = true;
+  std::vector<CString>& missing = result.missing;
+  (SaveDefectMap(map, name, kLandscape) ? result.written : missing).push_back(MapFilePath(name, kLandscape));
   // Kept so that the landscape map is in memory afterwards even when its
   // file could not be written.
   DefectMap landscape = map;
@@ -185,12 +238,16 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   std::swap(context.spare, *g_pImage);
   {
     CRotatedCopies copies(name);
-    for (const int orientation : {kPortraitRight, kPortraitLeft})
-      if (!RegisterRotatedMap(context, path, name, orientation, copies, landscape.level, width, height))
-        missing.push_back(MapFilePath(name, orientation));
+    for (const int orientation : {kPortraitRight, kPortraitLeft}) {
+      const bool made = RegisterRotatedMap(context, path, name, orientation, copies, landscape.level, width, height);
+      (made ? result.written : missing).push_back(MapFilePath(name, orientation));
+    }
   }
   std::swap(context.spare, *g_pImage);
-  if (!missing.empty()) previous.PutBack();
+  if (!missing.empty() && !previous.IsEmpty()) {
+    previous.PutBack();
+    result.earlierSetKept = true;
+  }
   map = std::move(landscape);
   map.width = width;
   map.height = height;
@@ -243,18 +300,24 @@ bool DetectDefects(DefectContext& context, const CDib32& image) {
   return true;
 }
 
-void RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
-                       int height, int level) {
+RegistrationResult RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
+                                     int height, int level) {
+  RegistrationResult result;
   DefectMap& map = context.map;
   map.level = level == 0 ? 1 : level;
   map.width = width;
   map.height = height;
-  if (path.IsEmpty() || model.IsEmpty() || !g_pImage) return;
+  if (path.IsEmpty() || model.IsEmpty() || !g_pImage) return result;
   const CString name = CString::Formatted("%s-%dx%d", model.c_str(), width, height);
   CUserInterface& ui = UserInterface();
   if (!IsSafeRegisteredName(name)) {
     ui.ShowMessage(UnsafeModelNotice(model));
-    return;
+    return result;
+  }
+  CRegistrationLock lock;
+  if (!lock.Acquire()) {
+    ui.ShowMessage(kRegistrationBusyNotice);
+    return result;
   }
 
   ui.ProcessPendingEvents();
@@ -271,8 +334,9 @@ void RegisterDefectMap(DefectContext& context, const CString& path, const CStrin
     *g_pImage = context.undo;
     ui.ShowMessage(UnreadableDarkNoiseNotice(path));
   } else if (DetectDefects(context, *g_pImage)) {
-    RegisterDetectedMaps(context, path, name);
+    RegisterDetectedMaps(context, path, name, result);
   }
   context.busy = 0;
   ui.EndWaitCursor();
+  return result;
 }

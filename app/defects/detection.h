@@ -27,12 +27,27 @@ bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& pos
 // empty, level 40, false; count keeps the value at which the limit was hit.
 bool DetectDefects(DefectContext& context, const CDib32& image);
 
+// What a registration did. The notice tells the user; callers that must
+// tell more (the batch's exit status) read it here.
+struct RegistrationResult {
+  bool ran = false;              // false: it stopped before any map file was touched
+  std::vector<CString> written;  // map files of the new set, landscape first
+  std::vector<CString> missing;  // map files of the new set that could not be made
+  bool earlierSetKept = false;   // the new set was incomplete: the maps it replaced are back
+  bool Complete() const { return ran && missing.empty(); }
+};
+
 // Registers the maps of the dark-noise JPEG at path for model at width x
 // height (the values of the registration dialog; a level of 0 counts as 1):
 // detection on the picture and on two losslessly rotated temporary copies,
 // the three map files written, the temporaries removed, the landscape map
 // loaded and the new name selected. An empty path or model only sets the
 // level and the map size. A model that would make an unsafe file name is
-// refused with a notice before anything is touched.
-void RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
-                       int height, int level);
+// refused with a notice before anything is touched. Registrations are
+// serialised across program windows and batch runs by an exclusive flock on
+// the program's folder (two at once could leave the three maps of a name
+// from two dark-noise pictures): one waits for the other, letting events
+// through, and gives up with a notice after a minute. The rotated copies get
+// names of their own, so that no file of the folder is overwritten.
+RegistrationResult RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
+                                     int height, int level);

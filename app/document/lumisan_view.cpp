@@ -488,7 +488,7 @@ void CLumisanView::OnSetup() {
 
 bool CLumisanView::DetectDefectsOnCurrentPicture() { return DetectDefects(m_context, *g_pImage); }
 
-void CLumisanView::RegisterDefectMapFromDialog(const CString& path, const CString& model, int width,
-                                               int height, int level) {
-  RegisterDefectMap(m_context, path, model, width, height, level);
+RegistrationResult CLumisanView::RegisterDefectMapFromDialog(const CString& path, const CString& model, int width,
+                                                             int height, int level) {
+  return RegisterDefectMap(m_context, path, model, width, height, level);
 }

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "defects/defect_context.h"
 #include "defects/defect_map.h"
+#include "defects/detection.h"
 #include "document/commands.h"
 #include "document/view_host.h"
 #include "image/dib32.h"
@@ -107,8 +108,8 @@ class CLumisanView {
   // the file yields no picture; nothing then changes.
   bool LoadIntoCurrentPicture(const CString& path);
   bool DetectDefectsOnCurrentPicture();
-  void RegisterDefectMapFromDialog(const CString& path, const CString& model, int width, int height,
-                                   int level);
+  RegistrationResult RegisterDefectMapFromDialog(const CString& path, const CString& model, int width,
+                                                 int height, int level);
   // Before the registration dialog is shown: keep the picture aside.
   void PrepareRegistration();
   void SelectMethod(int method);

@@ -5,14 +5,20 @@
 #include "batch/batch_inputs.h"
 #include "batch/batch_jobs.h"
 #include "batch/batch_options.h"
+#include "batch/batch_runner.h"
 #include "batch/batch_save.h"
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "batch/ini_profile.h"
 #include "core/testing/env_scope.h"
+#include "core/testing/file_faults.h"
+#include "core/testing/scripted_user_interface.h"
 #include "document/commands.h"
+#include "exif/exif_save.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+
+#include <platform/profile.h>
 
 #include <gtest/gtest.h>
 
@@ -407,6 +413,56 @@ TEST(SaveKeepingType, EveryInputKeepsItsTypeUnderItsOwnName) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(temp.Path()))
     EXPECT_NE(entry.path().filename().string().rfind(".lumisan", 0), 0u) << entry.path();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BatchRegistration, AReRegistrationThatPutsTheEarlierSetBackIsAFailure) {
+  // Putting the earlier maps back refreshed their times, and the batch took
+  // that for a complete new set: "Registered", exit 0.
+  CTempFolder folder;
+  const std::string home = folder.File("home");
+  fs::create_directory(home);
+  CEnvScope homeScope("LUMISAN_HOME", home);
+  CEnvScope runtimeScope("XDG_RUNTIME_DIR", folder.Path());
+  CEnvScope tmpScope("TMPDIR", folder.Path());
+  CDib32 dark;
+  ASSERT_TRUE(dark.Resize(480, 360));
+  dark.SetPixel(10, 10, 0x00FFFFFF);
+  dark.SetPixel(200, 300, 0x00FFFFFF);
+  const std::string darkNoise = folder.File("darknoise.jpg");
+  CDibProcessor processor;
+  ASSERT_TRUE(SaveWithExif(processor, dark, 95, CString(FixturePath("canon-s40.jpg")), CString(darkNoise)));
+
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  CBatchUserInterface ui(out, false);
+  CUserInterfaceScope installed(&ui);
+  CMemoryProfile profile;
+  BatchOptions options;
+  options.registerDefects = darkNoise;
+  {
+    CBatchRunner runner(ui, profile);
+    ASSERT_EQ(runner.Register(options), "");
+  }
+  const std::vector<std::string> maps = {home + "/S40-480x360.ccd", home + "/S40-480x360.Rccd",
+                                         home + "/S40-480x360.Lccd"};
+  std::vector<Bytes> earlier;
+  for (const std::string& map : maps) earlier.push_back(ReadBytes(map));
+
+  FileFaultPlan plan;
+  plan.failRename = true;
+  plan.onlyWriter = 3;  // the landscape map, the right rotation, then its map
+  {
+    CFileFaultScope faults(plan);
+    CBatchRunner runner(ui, profile);
+    const std::string failure = runner.Register(options);
+    EXPECT_NE(failure.find("could not all be written, so the earlier set was kept"), std::string::npos) << failure;
+  }
+  for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(ReadBytes(maps[i]), earlier[i]) << maps[i];
+  std::fclose(out);
 }
 
 }  // namespace

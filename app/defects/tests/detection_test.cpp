@@ -7,7 +7,15 @@
 #include "exif/exif_reader.h"
 #include "image/jpeg_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <random>
 #include <set>
 
@@ -291,6 +299,39 @@ TEST(RegisterDefectMap, UndecodableFileWritesNothing) {
   EXPECT_EQ(bench.picture.GetPixel(1, 1), Rgb(9, 9, 9));
   EXPECT_TRUE(bench.settings.m_csCCDModelSize.IsEmpty());
   EXPECT_EQ(bench.busy, 0);
+}
+
+TEST(RegisterDefectMap, WaitsWhileAnotherRegistrationHoldsTheProgramFolder) {
+  // Two registrations of one camera at once used to leave maps of two
+  // dark-noise shots; the second one now waits for the first.
+  DefectTestBench bench;
+  const std::string path = WriteDarkNoiseJpeg(bench, "M");
+  const int other = ::open(bench.home.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::future<RegistrationResult> registering = std::async(std::launch::async, [&] {
+    return RegisterDefectMap(bench.context, path.c_str(), "M", kWidth, kHeight, 10);
+  });
+  EXPECT_EQ(registering.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+  EXPECT_TRUE(FolderListing(bench.home.Path()).empty());
+  ::close(other);
+  const RegistrationResult result = registering.get();
+  EXPECT_TRUE(result.Complete());
+  EXPECT_EQ(result.written, (std::vector<CString>{CString(bench.Home("M-64x48.ccd")), CString(bench.Home("M-64x48.Rccd")),
+                                                  CString(bench.Home("M-64x48.Lccd"))}));
+  EXPECT_EQ(FolderListing(bench.home.Path()), (std::vector<std::string>{"M-64x48.Lccd", "M-64x48.Rccd", "M-64x48.ccd"}));
+}
+
+TEST(RegisterDefectMap, FilesAtTheNamesOfTheRotatedCopiesAreLeftAlone) {
+  DefectTestBench bench;
+  const std::string path = WriteDarkNoiseJpeg(bench, "M");
+  for (const char* name : {"M-64x48R.jpg", "M-64x48L.jpg"}) std::ofstream(bench.Home(name)) << "the user's own";
+  EXPECT_TRUE(RegisterDefectMap(bench.context, path.c_str(), "M", kWidth, kHeight, 10).Complete());
+  for (const char* name : {"M-64x48R.jpg", "M-64x48L.jpg"}) {
+    std::ifstream in(bench.Home(name));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own") << name;
+  }
+  EXPECT_EQ(FolderListing(bench.home.Path()).size(), 5u) << "no rotated copy is left";
 }
 
 TEST(RegisterDefectMap, MapsThatCannotBeWrittenAreReportedNotCelebrated) {
