@@ -206,7 +206,8 @@ void CLumisanView::OnDropFiles(const std::vector<CString>& paths) {
     if (g_bModified) AskToSaveModified();
     g_csFilePath = path;
     OpenCurrentFile();
-    m_host->AddToRecentFiles(path);
+    // Only a file that is now on screen was opened.
+    if (m_lastLoadedPath == path) m_host->AddToRecentFiles(path);
   }
 }
 

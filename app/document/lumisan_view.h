@@ -54,7 +54,8 @@ class CLumisanView {
 
   // The framework opened a document: the document set g_csFilePath.
   void OnDocumentOpened();
-  // Files dropped on the view, in order.
+  // Files dropped on the view, in order; each one opened joins the recent
+  // list.
   void OnDropFiles(const std::vector<CString>& paths);
   // Loads g_csFilePath (the reload command, and after every open). A file
   // that yields no picture changes nothing but g_csFilePath, which goes back

@@ -522,7 +522,9 @@ bool CMainFrame::OpenDocumentFile(const QString& name) {
   // backup folder all name the file the same way wherever it came from.
   const QString path = QFileInfo(name).absoluteFilePath();
   const bool opened = m_doc->OnOpenDocument(FromQString(path));
-  if (opened) AddToRecentFiles(FromQString(path));
+  // A file the view refused (no picture in it, a declined check) was not
+  // opened, so it does not join the recent list.
+  if (opened && m_view->LastLoadedPath() == FromQString(path)) AddToRecentFiles(FromQString(path));
   UpdateActions();
   m_viewWidget->viewport()->update();
   return opened;

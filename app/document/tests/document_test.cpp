@@ -297,6 +297,12 @@ TEST_F(DocumentTest, FailedOpensLeaveThePictureOnScreen) {
     ASSERT_EQ(g_pImage->PixelCount(), processed.PixelCount());
     EXPECT_TRUE(std::equal(processed.Bits(), processed.Bits() + processed.PixelCount(), g_pImage->Bits()));
     EXPECT_EQ(ReadBytes(path), file.content);
+    // Dropped, it is refused the same way and stays out of the recent list.
+    ui.Answer(false);
+    view->OnDropFiles({CString(path)});
+    EXPECT_EQ(g_csFilePath, good);
+    EXPECT_TRUE(g_bModified);
+    EXPECT_TRUE(host.recent.empty());
   }
   ASSERT_TRUE(Enabled(ID_FILE_SAVE));
   Command(ID_FILE_SAVE);
