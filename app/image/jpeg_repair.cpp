@@ -163,6 +163,17 @@ Result CheckCoding(const jpeg_decompress_struct& info, const CDib32& picture) {
 // recomputed without reading the pictures again at random places. Tiles
 // and rows count from the top of the picture.
 
+// Whether n pixels (at most 8) are the same in both rows, the padding byte
+// included; inline, as this runs for every 8 pixels of the picture.
+inline bool SameRun(const std::uint32_t* a, const std::uint32_t* b, int n) {
+  if (n == kBlock) {
+    std::uint32_t difference = 0;
+    for (int i = 0; i < kBlock; ++i) difference |= a[i] ^ b[i];
+    return difference == 0;
+  }
+  return std::memcmp(a, b, std::size_t(n) * 4) == 0;
+}
+
 struct ChangedPixel {
   int x, y;            // top-down
   int red, green, blue;  // processed - original
@@ -181,7 +192,7 @@ class ChangedTiles {
       std::uint8_t* flags = &m_flags[std::size_t(y / kBlock) * m_columns];
       for (int x = 0; x < width; x += kBlock) {
         const int n = std::min(kBlock, width - x);
-        if (std::memcmp(rowA + x, rowB + x, std::size_t(n) * 4) == 0) continue;
+        if (SameRun(rowA + x, rowB + x, n)) continue;
         for (int i = 0; i < n; ++i) {
           const std::uint32_t o = rowA[x + i], p = rowB[x + i];
           if (((o ^ p) & 0x00FFFFFFu) == 0) continue;

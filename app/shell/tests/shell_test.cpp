@@ -146,6 +146,19 @@ TEST_F(ShellTest, OpenRunUndoAndSaveWithBackup) {
   EXPECT_EQ(saved.substr(0, 4), "\xFF\xD8\xFF\xE1");
   EXPECT_FALSE(Enabled(frame, ID_FILE_SAVE));
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_EQ(frame->StatusText(), QString::fromUtf8("品質 85 で保存しました"));
+}
+
+TEST_F(ShellTest, TheRepairInPlaceSettingSavesInThePhotographsOwnCoding) {
+  {
+    QSettings settings("Orvanta", "Lumisan");
+    settings.setValue("Save/m_bLosslessSave", 1);
+  }
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  Trigger(frame, ID_RUN);  // the median filter changes every block
+  Trigger(frame, ID_FILE_SAVE);
+  EXPECT_EQ(frame->StatusText(), QString::fromUtf8("元の量子化テーブルで再符号化して保存しました"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(ShellTest, CommandLineNamesAreMadeFull) {
