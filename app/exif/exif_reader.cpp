@@ -169,6 +169,14 @@ bool CExifInfo::IsExifFile(const char* path) const {
   unsigned char buffer[kIsExifSearchBytes + 8] = {};
   int n = ReadFileStart(path, buffer, kIsExifSearchBytes);
   if (n < 0) return false;
+  return IsExifBytes(buffer, static_cast<std::size_t>(n));
+}
+
+bool CExifInfo::IsExifBytes(const unsigned char* data, std::size_t size) const {
+  if (size == 0) return false;
+  unsigned char buffer[kIsExifSearchBytes + 8] = {};
+  const int n = static_cast<int>(std::min<std::size_t>(size, kIsExifSearchBytes));
+  std::memcpy(buffer, data, static_cast<std::size_t>(n));
   for (int i = 0; i < n - 30 && 2 * i + 1 < n; ++i) {
     if (BigEndian16(buffer + 2 * i) == kApp1Marker) return IsExifIdentifier(buffer + 2 * i + 4);
   }

@@ -26,6 +26,8 @@ class CExifInfo {
   // even offset within its first 2048 bytes. Reads at most 2048 bytes and
   // leaves the record as it was.
   bool IsExifFile(const char* path) const;
+  // The same test on a file's bytes already in memory.
+  bool IsExifBytes(const unsigned char* data, std::size_t size) const;
 
   // Resets the record, then fills it from the file. The extension decides how:
   // "tif"/"tiff" start with a TIFF header, "jpg"/"jpeg"/"jpe"/"jif" carry the

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,8 +39,16 @@ bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, 
 
   // Taken first: the destination may be the source itself.
   auto copier = std::make_unique<CExifCopier>();
-  bool sourceIsExif = !source.IsEmpty() && copier->m_exif.IsExifFile(source);
-  if (!source.IsEmpty()) copier->LoadApp1(source);
+  // The photograph's bytes from its decode when it is still the file that
+  // was opened; read from disk otherwise.
+  std::vector<std::uint8_t> sourceFile;
+  const bool inMemory = !source.IsEmpty() && processor.TakeLoadedFile(source, sourceFile);
+  bool sourceIsExif = !source.IsEmpty() && (inMemory ? copier->m_exif.IsExifBytes(sourceFile.data(), sourceFile.size())
+                                                     : copier->m_exif.IsExifFile(source));
+  if (inMemory)
+    copier->LoadApp1FromBytes(std::move(sourceFile));
+  else if (!source.IsEmpty())
+    copier->LoadApp1(source);
   // The quick test only looks near the start of the file; an EXIF segment
   // behind a long APP segment must still travel, or the save drops the
   // photographer's metadata.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -95,14 +96,25 @@ bool CExifCopier::Fail(std::string reason) {
 }
 
 int CExifCopier::LoadApp1(const char* path) {
+  std::vector<std::uint8_t> file;
+  IoResult read = ReadWholeFile(path ? path : "", file, kMaxFileBytes);
+  if (read) return LoadApp1FromBytes(std::move(file));
   m_lastFailure.clear();
   m_pFileData.clear();
   m_pApp1 = nullptr;
   m_nApp1Length = 0;
-  IoResult read = ReadWholeFile(path ? path : "", m_pFileData, kMaxFileBytes);
-  const App1Search found = read ? FindApp1(m_pFileData) : App1Search{0, 0, nullptr};
+  Fail(read.reason());
+  return 0;
+}
+
+int CExifCopier::LoadApp1FromBytes(std::vector<std::uint8_t> file) {
+  m_lastFailure.clear();
+  m_pFileData = std::move(file);
+  m_pApp1 = nullptr;
+  m_nApp1Length = 0;
+  const App1Search found = FindApp1(m_pFileData);
   if (found.length == 0) {
-    Fail(read ? found.failure : read.reason());
+    Fail(found.failure);
     return 0;
   }
   m_pApp1 = m_pFileData.data() + found.lengthField;

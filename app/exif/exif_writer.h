@@ -36,6 +36,8 @@ class CExifCopier {
   // (which counts its own two bytes), or 0 when there is none, the file is
   // no JPEG or cannot be read, or the segment runs past the end of the file.
   int LoadApp1(const char* path);
+  // LoadApp1 on the file's bytes already in memory (taken over).
+  int LoadApp1FromBytes(std::vector<std::uint8_t> file);
 
   // Writes the segment found by the last LoadApp1 (m_nApp1Length bytes from
   // m_pApp1) as the whole content of path. False when none was found.

@@ -22,6 +22,8 @@ using namespace jpeg_internal;
 
 // A bitmap larger than this is not something the program made.
 constexpr std::size_t kMaxBitmapBytes = std::size_t(1) << 30;
+// Far beyond any photograph; the decoder's own limits refuse big pictures.
+constexpr std::size_t kMaxJpegBytes = std::size_t(1) << 30;
 
 // The library's X byte (0xFF) becomes the picture's 0, four pixels at a
 // time: the plain loop is not vectorised at -O2 and cost a twentieth of a
@@ -103,11 +105,21 @@ const CDib32* CDibProcessor::DecodedOriginal(const char* path) const {
   return m_decoded.get();
 }
 
+bool CDibProcessor::TakeLoadedFile(const char* path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  FileIdentity now;
+  const bool same = path && !m_loadedFile.empty() && m_loadedPath == path && Identify(path, now) && now == m_loadedIdentity;
+  if (same) bytes.swap(m_loadedFile);
+  std::vector<std::uint8_t>().swap(m_loadedFile);
+  return same;
+}
+
 bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
   m_bEndedEarly = false;
   if (!path) return false;
   const CString name(path);
   m_decoded.reset();
+  std::vector<std::uint8_t>().swap(m_loadedFile);
   if (IsJpegName(name)) {
     // Taken before the decode: a file replaced meanwhile must not pass.
     FileIdentity identity;
@@ -116,7 +128,17 @@ bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
     // or half-filled one.
     PictureSink sink(target);
     const int denominator = scaleFactor >= 1.0f && scaleFactor < 65536.0f ? static_cast<int>(scaleFactor) : 1;
-    const bool decoded = DecodeJpegFile(path, 0, denominator, sink, &m_bEndedEarly).ok();
+    // Read whole, in one piece, and kept for the save's metadata.
+    FileIdentity read;
+    const bool readable = Identify(path, read) && ReadWholeFile(path, m_loadedFile, kMaxJpegBytes).ok();
+    const bool decoded =
+        readable && DecodeJpegBytes(m_loadedFile.data(), m_loadedFile.size(), path, denominator, sink, &m_bEndedEarly).ok();
+    if (decoded) {
+      m_loadedPath = name;
+      m_loadedIdentity = read;
+    } else {
+      std::vector<std::uint8_t>().swap(m_loadedFile);
+    }
     if (!decoded) target.Resize(0, 0);
     m_nWidth = target.GetWidth();
     m_nHeight = target.GetHeight();

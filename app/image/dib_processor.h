@@ -56,6 +56,13 @@ class CDibProcessor {
   // otherwise nullptr.
   const CDib32* DecodedOriginal(const char* path) const;
 
+  // The bytes of the JPEG file the last Load read from path, handed over
+  // (the processor keeps no copy) while the file is still the one read:
+  // same file, size and modification time. False, bytes empty, otherwise.
+  // A save takes the EXIF block and the other segments from them, so a
+  // photograph is read from disk once.
+  bool TakeLoadedFile(const char* path, std::vector<std::uint8_t>& bytes);
+
   // Width and height of the last JPEG decoded (0 when it failed).
   int DecodedWidth() const { return m_nWidth; }
   int DecodedHeight() const { return m_nHeight; }
@@ -80,4 +87,7 @@ class CDibProcessor {
   std::unique_ptr<CDib32> m_decoded;  // the kept copy, or none
   CString m_decodedPath;
   FileIdentity m_decodedFile;
+  std::vector<std::uint8_t> m_loadedFile;  // the last JPEG file Load read, until taken
+  CString m_loadedPath;
+  FileIdentity m_loadedIdentity;
 };

@@ -63,6 +63,9 @@ class DecodeSink {
 // complete data does not count); such a decode still succeeds.
 IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink,
                         bool* endedEarly = nullptr);
+// The same for a file already in memory (name only for the failure reason).
+IoResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const char* name, int scaleDenominator,
+                         DecodeSink& sink, bool* endedEarly = nullptr);
 // The size in the header, without decoding.
 IoResult ReadJpegDimensions(const char* path, int& width, int& height);
 

@@ -111,10 +111,20 @@ bool EndedBeforeThePictureWasComplete(const Decompressor& d) {
   return false;
 }
 
+// Where the coded data comes from: an open file, or bytes in memory.
+struct CodedInput {
+  std::FILE* file = nullptr;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
+
 // Runs inside the caller's recovery frame (a library error jumps past it).
-bool ReadHeader(Decompressor& d, std::FILE* file) {
+bool ReadHeader(Decompressor& d, const CodedInput& input) {
   jpeg_create_decompress(&d.info);
-  jpeg_stdio_src(&d.info, file);
+  if (input.file)
+    jpeg_stdio_src(&d.info, input.file);
+  else
+    jpeg_mem_src(&d.info, input.data, static_cast<unsigned long>(input.size));
   if (jpeg_read_header(&d.info, FALSE) == JPEG_HEADER_OK) return true;
   std::snprintf(d.trap.message, sizeof d.trap.message, "no image in the file");
   return false;
@@ -136,9 +146,9 @@ struct DecodeFrame {
 static_assert(std::is_trivially_destructible_v<DecodeFrame>, "a longjmp out of RunDecode skips destructors");
 
 // Every libjpeg call of one decode; the only frame the error exit jumps to.
-bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSink& sink) {
+bool RunDecode(Decompressor& d, const CodedInput& input, int scaleDenominator, DecodeSink& sink) {
   if (setjmp(d.trap.recovery)) return false;
-  if (!ReadHeader(d, file)) return false;
+  if (!ReadHeader(d, input)) return false;
   DecodeFrame f;
   d.info.scale_num = 1;
   d.info.scale_denom = static_cast<unsigned>(scaleDenominator);
@@ -187,7 +197,9 @@ bool RunDecode(Decompressor& d, std::FILE* file, int scaleDenominator, DecodeSin
 
 bool RunHeader(Decompressor& d, std::FILE* file, int& width, int& height) {
   if (setjmp(d.trap.recovery)) return false;
-  if (!ReadHeader(d, file)) return false;
+  CodedInput input;
+  input.file = file;
+  if (!ReadHeader(d, input)) return false;
   width = static_cast<int>(d.info.image_width);
   height = static_cast<int>(d.info.image_height);
   return true;
@@ -224,6 +236,21 @@ class RgbBufferSink : public DecodeSink {
 
 }  // namespace
 
+namespace {
+
+IoResult Decode(const CodedInput& input, const char* name, int scaleDenominator, DecodeSink& sink, bool* endedEarly) {
+  Decompressor decompressor;
+  if (RunDecode(decompressor, input, scaleDenominator < 1 ? 1 : scaleDenominator, sink)) {
+    if (endedEarly) *endedEarly = decompressor.cutShort;
+    return IoResult::Success();
+  }
+  sink.Abort();
+  if (decompressor.outOfMemory) return IoResult::Failure(std::string("no memory for the picture of ") + name);
+  return IoResult::Failure(std::string(name) + ": " + decompressor.trap.message);
+}
+
+}  // namespace
+
 namespace jpeg_internal {
 
 IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink,
@@ -240,14 +267,18 @@ IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator
     sink.Abort();
     return IoResult::FromErrno(std::string("cannot seek in ") + path, errno);
   }
-  Decompressor decompressor;
-  if (RunDecode(decompressor, file, scaleDenominator < 1 ? 1 : scaleDenominator, sink)) {
-    if (endedEarly) *endedEarly = decompressor.cutShort;
-    return IoResult::Success();
-  }
-  sink.Abort();
-  if (decompressor.outOfMemory) return IoResult::Failure(std::string("no memory for the picture of ") + path);
-  return IoResult::Failure(std::string(path) + ": " + decompressor.trap.message);
+  CodedInput input;
+  input.file = file;
+  return Decode(input, path, scaleDenominator, sink, endedEarly);
+}
+
+IoResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const char* name, int scaleDenominator,
+                         DecodeSink& sink, bool* endedEarly) {
+  if (endedEarly) *endedEarly = false;
+  CodedInput input;
+  input.data = data;
+  input.size = size;
+  return Decode(input, name, scaleDenominator, sink, endedEarly);
 }
 
 IoResult ReadJpegDimensions(const char* path, int& width, int& height) {

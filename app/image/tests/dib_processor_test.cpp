@@ -356,6 +356,28 @@ TEST(DibProcessorSave, LargePicturesAreBandsJoinedByRestartMarkers) {
   EXPECT_EQ(bytes, LibraryJpeg(small, 85, 0));
 }
 
+// A decoded photograph's bytes are handed to the save once, and only while
+// the file on disk is still the one that was read.
+TEST(DibProcessorLoad, TheFileReadIsHandedOverOnceWhileUnchanged) {
+  CTempFolder folder;
+  const std::string path = folder.File("photo.jpg");
+  CDibProcessor processor;
+  ASSERT_TRUE(processor.Save(Pattern(64, 48), path.c_str(), 90));
+  CDib32 picture;
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(processor.Load(picture, path.c_str()));
+  EXPECT_FALSE(processor.TakeLoadedFile(folder.File("other.jpg").c_str(), bytes));
+  ASSERT_TRUE(processor.Load(picture, path.c_str()));
+  ASSERT_TRUE(processor.TakeLoadedFile(path.c_str(), bytes));
+  EXPECT_EQ(bytes, ReadBytes(path));
+  EXPECT_FALSE(processor.TakeLoadedFile(path.c_str(), bytes)) << "handed over once";
+  EXPECT_TRUE(bytes.empty());
+
+  ASSERT_TRUE(processor.Load(picture, path.c_str()));
+  ASSERT_TRUE(processor.Save(Pattern(64, 40), path.c_str(), 90));  // replaced since it was read
+  EXPECT_FALSE(processor.TakeLoadedFile(path.c_str(), bytes));
+}
+
 TEST(DibProcessorSave, FailedSavesKeepThePreviousFile) {
   CTempFolder folder;
   const CDib32 picture = Pattern(64, 64);
