@@ -44,6 +44,9 @@ constexpr UINT ID_TOOLBAR_UNUSED2 = 32798;  // toolbar button without a handler
 constexpr UINT ID_HOME_PAGE = 32799;
 constexpr UINT ID_RELOAD = 32800;
 constexpr UINT ID_HELP_INDEX = 32801;
+constexpr UINT ID_SHOW_ORIGINAL = 32802;  // the picture before processing
+constexpr UINT ID_NEXT_CHANGE = 32803;    // "次の修正箇所"
+constexpr UINT ID_PREV_CHANGE = 32804;    // "前の修正箇所"
 
 // Controls and bars of the main frame. The toolbar and the status bar carry
 // the framework's bar ids, which are also the ids of the commands that show
@@ -51,6 +54,7 @@ constexpr UINT ID_HELP_INDEX = 32801;
 constexpr UINT AFX_IDW_TOOLBAR = ID_VIEW_TOOLBAR;
 constexpr UINT AFX_IDW_STATUS_BAR = ID_VIEW_STATUS_BAR;
 constexpr UINT IDW_METHOD_BAR = 109;
+constexpr UINT IDW_INSPECTION_BAR = 119;  // the picture before and the changed spots
 constexpr UINT IDC_METHOD_BOX = 1030;
 constexpr UINT ID_INDICATOR_PROGRESS = 110;
 constexpr UINT ID_INDICATOR_STATUS = 111;

@@ -7,6 +7,7 @@
 #include "defects/detection.h"
 #include "defects/pixel_replacement.h"
 #include "document/lumisan_doc.h"
+#include "image/changed_spots.h"
 
 #include <platform/dc.h>
 #include <platform/gdi.h>
@@ -141,7 +142,8 @@ void CLumisanView::OnSize() {
 void CLumisanView::Paint(CDC* dc) {
   if (!g_pImage) return;
   const CPoint scroll = m_host->GetScrollPosition();
-  g_pImage->Draw(dc, m_drawOrigin.x - scroll.x, m_drawOrigin.y - scroll.y, g_dScale);
+  const CDib32& shown = ShowingOriginal() ? m_undo : *g_pImage;
+  shown.Draw(dc, m_drawOrigin.x - scroll.x, m_drawOrigin.y - scroll.y, g_dScale);
   if (m_marks) {
     CPen red(PS_SOLID, 1, kMarkColour);
     CPen* old = dc->SelectObject(&red);
@@ -400,7 +402,33 @@ void CLumisanView::SetLosslessSave(bool on) {
   m_processor.KeepDecodedOriginal(on);
 }
 
+bool CLumisanView::CanShowOriginal() const {
+  return g_bModified && !m_setAside && g_pImage && m_undo.GetWidth() == g_pImage->GetWidth() &&
+         m_undo.GetHeight() == g_pImage->GetHeight();
+}
+
+bool CLumisanView::CanVisitChanges() const {
+  return CanShowOriginal() &&
+         (m_lastRunMethod == kMethodReplace || m_lastRunMethod == kMethodDarkFrame);
+}
+
+std::optional<CRect> CLumisanView::VisitChangedSpot(bool forward) {
+  if (!CanVisitChanges()) return std::nullopt;
+  // Every change of a replaced pixel is a repair.
+  const int tolerance = m_lastRunMethod == kMethodReplace ? 0 : kNoticeableChange;
+  const std::vector<CRect> spots = FindChangedSpots(m_undo, *g_pImage, tolerance);
+  const int count = static_cast<int>(spots.size());
+  if (count == 0) return std::nullopt;
+  if (m_lastSpot < 0 || m_lastSpot >= count)
+    m_lastSpot = forward ? 0 : count - 1;
+  else
+    m_lastSpot = (m_lastSpot + (forward ? 1 : count - 1)) % count;
+  return spots[m_lastSpot];
+}
+
 void CLumisanView::OnRun() {
+  m_lastRunMethod = m_settings.m_nMethod;
+  m_lastSpot = -1;
   m_lastMethodRun = m_settings.m_nMethod;
   switch (m_settings.m_nMethod) {
     case kMethodReplace:

@@ -97,6 +97,22 @@ class CLumisanView {
   // that no work is lost without the user saying so.
   bool QueryClose();
 
+  // The picture before the last processing (the undo copy) in place of the
+  // processed one: on screen only, every command still works on the
+  // processed picture. There is one while the processing can be undone.
+  bool CanShowOriginal() const;
+  void SetShowingOriginal(bool on) { m_showOriginal = on; }
+  bool ShowingOriginal() const { return m_showOriginal && CanShowOriginal(); }
+  // After a pixel replacement or a dark-frame subtraction, the spots it
+  // changed (FindChangedSpots) can be visited one by one.
+  bool CanVisitChanges() const;
+  // The spot after (or before) the one visited last, in reading order and
+  // round the end, as its box in picture coordinates; nullopt when there
+  // is none. The subtraction shifts most pixels a little; only changes of
+  // more than kNoticeableChange levels make its spots.
+  std::optional<CRect> VisitChangedSpot(bool forward);
+  static constexpr int kNoticeableChange = 32;
+
   // Operations the registration dialog uses.
   void SetBusy(bool busy) { m_busy = busy ? 1 : 0; }
   void SetFitWindow();
@@ -189,6 +205,9 @@ class CLumisanView {
     bool modified = false;
   };
   std::optional<SetAsidePicture> m_setAside;
+  bool m_showOriginal = false;
+  int m_lastRunMethod = 0;  // the method of the last "実行"
+  int m_lastSpot = -1;      // index of the changed spot visited last
   int m_lastMethodRun = 0;  // 0: none since the file was opened or undo
   Settings m_settings;  // the persistent settings
   bool m_settingsRead = false;

@@ -30,6 +30,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -75,6 +76,7 @@ CMainFrame::CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles,
   CreateWindowShortcuts();
   CreateToolBar();
   CreateMethodBar();
+  CreateInspectionBar();
   CreateStatusBar();
 
   m_view->OnCreate();
@@ -113,6 +115,7 @@ struct CMainFrame::FrameCommand {
   QStyle::StandardPixmap image = kNoImage;
   Server server = Server::Frame;
   void (CMainFrame::*handler)() = nullptr;       // Server::Frame
+  bool (CMainFrame::*enabled)() const = nullptr;  // Server::Frame; null: always
   bool (CMainFrame::*checked)() const = nullptr;  // Server::Frame; null: never
   bool checkable = false;
   // Touches neither the picture, the file nor the settings, and so stays
@@ -164,6 +167,17 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
       {.id = ID_ACTUAL_SIZE, .menuText = "原寸表示(&N)",
        .keys = {K(Qt::Key_Colon), K(Qt::KeypadModifier | Qt::Key_Asterisk)},
        .server = Server::View, .checkable = true},
+      // Seeing what was done: the picture before processing while toggled
+      // (or while B is held, keyPressEvent), and each repaired spot in turn.
+      {.id = ID_SHOW_ORIGINAL, .menuText = "処理前の画像(&B)", .keys = {}, .buttonText = "処理前",
+       .image = QStyle::SP_BrowserReload, .handler = &F::OnShowOriginal,
+       .enabled = &F::CanShowOriginal, .checked = &F::OriginalToggled, .checkable = true},
+      {.id = ID_NEXT_CHANGE, .menuText = "次の修正箇所", .keys = {K(Qt::Key_N)},
+       .buttonText = "次の修正箇所", .image = QStyle::SP_ArrowForward, .handler = &F::OnNextChange,
+       .enabled = &F::CanVisitChanges},
+      {.id = ID_PREV_CHANGE, .menuText = "前の修正箇所", .keys = {K(Qt::SHIFT | Qt::Key_N)},
+       .buttonText = "前の修正箇所", .image = QStyle::SP_ArrowLeft, .handler = &F::OnPrevChange,
+       .enabled = &F::CanVisitChanges},
       {.id = ID_RUN, .menuText = "実行(&P)", .keys = {}, .buttonText = "実行",
        .image = QStyle::SP_MediaPlay, .server = Server::View},
       {.id = ID_METHOD_REPLACE, .menuText = "ピクセル置換(&S)", .keys = {},
@@ -229,6 +243,7 @@ constexpr MenuEntry kMenu[] = {
     {kEndPopup},
     {kPopup, "表示(&V)"},
     {ID_VIEW_TOOLBAR}, {ID_VIEW_STATUS_BAR}, {kSeparator}, {ID_FIT_WINDOW}, {ID_ACTUAL_SIZE},
+    {kSeparator}, {ID_SHOW_ORIGINAL}, {ID_NEXT_CHANGE}, {ID_PREV_CHANGE},
     {kEndPopup},
     {kPopup, "ノイズリダクション(&N)"},
     {ID_RUN}, {kSeparator},
@@ -378,6 +393,21 @@ void CMainFrame::CreateMethodBar() {
   connect(m_methodBox, &QComboBox::editTextChanged, this, &CMainFrame::OnMethodBoxEdited);
 }
 
+void CMainFrame::CreateInspectionBar() {
+  QToolBar* bar = new QToolBar(Utf8("確認"), this);
+  bar->setObjectName(QString("inspectionbar%1").arg(IDW_INSPECTION_BAR));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  bar->setIconSize(QSize(16, 15));
+  for (UINT id : {ID_SHOW_ORIGINAL, ID_PREV_CHANGE, ID_NEXT_CHANGE}) {
+    const FrameCommand& command = *FindCommand(id);
+    QAction* action = MakeAction(command, Utf8(command.buttonText));
+    action->setIcon(style()->standardIcon(command.image));
+    bar->addAction(action);
+  }
+  addToolBar(Qt::TopToolBarArea, bar);
+  m_bars[IDW_INSPECTION_BAR] = bar;
+}
+
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   // Pane 110 keeps the room of the progress indicator (created when shown).
@@ -407,23 +437,24 @@ bool CMainFrame::BarShown(UINT id) const {
 
 void CMainFrame::ToggleBar(UINT id) {
   if (QWidget* bar = Bar(id)) bar->setVisible(!bar->isVisible());
-  WrapMethodBar();
+  WrapBars();
 }
 
-void CMainFrame::WrapMethodBar() {
-  auto* toolBar = static_cast<QToolBar*>(Bar(AFX_IDW_TOOLBAR));
-  auto* methodBar = static_cast<QToolBar*>(Bar(IDW_METHOD_BAR));
-  // Only where it sits by default: behind the toolbar in the same area.
-  const Qt::ToolBarArea area = toolBarArea(methodBar);
-  if (area != toolBarArea(toolBar) || (area != Qt::TopToolBarArea && area != Qt::BottomToolBarArea))
-    return;
-  const int needed = toolBar->sizeHint().width() + methodBar->sizeHint().width();
-  const bool wrapped = toolBarBreak(methodBar);
-  const bool wrap = toolBar->isVisible() && needed > width();
-  if (wrap && !wrapped)
-    insertToolBarBreak(methodBar);
-  else if (!wrap && wrapped)
-    removeToolBarBreak(methodBar);
+void CMainFrame::WrapBars() {
+  // The bars of the top row in their order; one that would not fit beside
+  // the bars before it starts the next row.
+  int rowWidth = 0;
+  for (UINT id : {AFX_IDW_TOOLBAR, IDW_METHOD_BAR, IDW_INSPECTION_BAR}) {
+    auto* bar = static_cast<QToolBar*>(Bar(id));
+    if (toolBarArea(bar) != Qt::TopToolBarArea || bar->isHidden()) continue;
+    const int barWidth = bar->sizeHint().width();
+    const bool wrap = rowWidth > 0 && rowWidth + barWidth > width();
+    if (wrap && !toolBarBreak(bar))
+      insertToolBarBreak(bar);
+    else if (!wrap && toolBarBreak(bar))
+      removeToolBarBreak(bar);
+    rowWidth = wrap ? barWidth : rowWidth + barWidth;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -432,7 +463,8 @@ void CMainFrame::WrapMethodBar() {
 CommandState CMainFrame::QueryCommand(const FrameCommand& command) const {
   switch (command.server) {
     case Server::Frame:
-      return {true, true, command.checked && (this->*command.checked)()};
+      return {true, !command.enabled || (this->*command.enabled)(),
+              command.checked && (this->*command.checked)()};
     case Server::View: return m_view->QueryCommand(command.id);
     case Server::Document: return m_doc->QueryCommand(command.id);
     case Server::Nobody: break;
@@ -499,6 +531,7 @@ void CMainFrame::RunCommand(UINT id) {
 
 void CMainFrame::UpdateActions() {
   if (!m_view) return;
+  ShowOriginalIfAsked();
   const bool working = IsWorking();
   for (auto& [id, action] : m_actions) {
     const FrameCommand& command = *FindCommand(id);
@@ -511,6 +544,44 @@ void CMainFrame::UpdateActions() {
 }
 
 void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }
+
+bool CMainFrame::CanShowOriginal() const { return m_view->CanShowOriginal(); }
+
+bool CMainFrame::CanVisitChanges() const { return m_view->CanVisitChanges(); }
+
+void CMainFrame::OnShowOriginal() {
+  m_originalToggled = !m_originalToggled;
+  ShowOriginalIfAsked();
+}
+
+void CMainFrame::HoldOriginal(bool held) {
+  m_originalHeld = held;
+  ShowOriginalIfAsked();
+}
+
+void CMainFrame::ShowOriginalIfAsked() {
+  // A new picture or an undo ends it, also for the next processing.
+  if (!m_view->CanShowOriginal()) m_originalToggled = m_originalHeld = false;
+  const bool show = m_originalToggled || m_originalHeld;
+  if (show == m_view->ShowingOriginal()) return;
+  m_view->SetShowingOriginal(show);
+  RequestRepaint();
+}
+
+void CMainFrame::VisitChange(bool forward) {
+  const std::optional<CRect> spot = m_view->VisitChangedSpot(forward);
+  if (!spot) {
+    QApplication::beep();
+    return;
+  }
+  m_view->OnCommand(ID_ACTUAL_SIZE);
+  // The spot in the middle of the view, as far as the picture's edges let it.
+  const CPoint centre = spot->CenterPoint();
+  const QSize client = m_viewWidget->viewport()->size();
+  m_viewWidget->horizontalScrollBar()->setValue(centre.x - client.width() / 2);
+  m_viewWidget->verticalScrollBar()->setValue(centre.y - client.height() / 2);
+  RequestRepaint();
+}
 
 void CMainFrame::OnFilePrintSetup() {
   QPageSetupDialog dialog(&m_printer, this);
@@ -674,10 +745,15 @@ void CMainFrame::hideEvent(QHideEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  WrapMethodBar();
+  WrapBars();
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* event) {
+  // Holding B shows the picture before processing until B is let go.
+  if (event->key() == Qt::Key_B && event->modifiers() == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) HoldOriginal(true);
+    return;
+  }
   // On X11 Qt matches no shortcut that needs the keypad modifier; the
   // keypad's "/" also matches the plain "/" but its "*" arrives here.
   if (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Asterisk) {
@@ -685,6 +761,21 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_B && !event->isAutoRepeat() && m_originalHeld) {
+    HoldOriginal(false);
+    return;
+  }
+  QMainWindow::keyReleaseEvent(event);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // B let go in another window never comes here.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_originalHeld)
+    HoldOriginal(false);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

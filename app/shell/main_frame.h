@@ -117,6 +117,8 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -128,6 +130,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void CreateMenus();
   void CreateToolBar();
   void CreateMethodBar();
+  void CreateInspectionBar();
   void CreateStatusBar();
   void CreateWindowShortcuts();
   void RebuildRecentMenu();
@@ -138,10 +141,10 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QWidget* Bar(UINT id) const;
   bool BarShown(UINT id) const;
   void ToggleBar(UINT id);
-  // The method bar starts a second row when the window is too narrow to
-  // show it beside the toolbar, as docked bars wrap, rather than hiding the
-  // method box behind the toolbar's extension button.
-  void WrapMethodBar();
+  // A bar of the top row starts a row of its own when the window is too
+  // narrow to show it beside the ones before it, as docked bars wrap,
+  // rather than hiding the method box behind the toolbar's extension button.
+  void WrapBars();
 
   // The frame's own command handlers and check rules.
   void OnFileNew();
@@ -154,6 +157,16 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void OnViewStatusBar() { ToggleBar(AFX_IDW_STATUS_BAR); }
   bool ToolBarShown() const { return BarShown(AFX_IDW_TOOLBAR); }
   bool StatusBarShown() const { return BarShown(AFX_IDW_STATUS_BAR); }
+  void OnShowOriginal();
+  bool CanShowOriginal() const;
+  bool OriginalToggled() const { return m_originalToggled; }
+  void HoldOriginal(bool held);
+  void ShowOriginalIfAsked();
+  void OnNextChange() { VisitChange(true); }
+  void OnPrevChange() { VisitChange(false); }
+  bool CanVisitChanges() const;
+  // At actual size, with the next (or previous) changed spot in the middle.
+  void VisitChange(bool forward);
   void OnHelp();
   void OnHomePage();
   void OnAbout();
@@ -188,6 +201,8 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QSize m_frameSize;
   int m_workDepth = 0;
   bool m_revertingMethodText = false;
+  bool m_originalToggled = false;  // the toolbar's and menu's toggle
+  bool m_originalHeld = false;     // B held down
   MessageHandler m_messageHandler;
   YesNoCancelHandler m_yesNoCancelHandler;
   UrlOpener m_urlOpener;

@@ -5,6 +5,7 @@
 #include "document/commands.h"
 #include "document/lumisan_view.h"
 #include "image/dib32.h"
+#include "image/dib_processor.h"
 #include "shell/about_dialog.h"
 #include "shell/lumisan_app.h"
 #include "shell/main_frame.h"
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
@@ -497,6 +499,116 @@ TEST_F(ShellTest, MethodBarWrapsInANarrowWindow) {
     const QRect box(frame->MethodBox()->mapTo(frame, QPoint(0, 0)), frame->MethodBox()->size());
     EXPECT_TRUE(frame->rect().contains(box)) << box.x() << " " << box.right();
   }
+}
+
+// Holding B, or the toggle, shows the picture before processing in place,
+// at the same scale and scroll position; letting go shows the processed
+// picture exactly as it was, and nothing was done to it meanwhile.
+TEST_F(ShellTest, BeforeAndAfterShowInPlace) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  frame->resize(300, 260);
+  frame->activateWindow();
+  QTest::qWait(20);
+  Trigger(frame, ID_ACTUAL_SIZE);
+  CLumisanViewWidget* view = frame->ViewWidget();
+  view->horizontalScrollBar()->setValue(30);
+  view->verticalScrollBar()->setValue(20);
+  const QSize size = view->viewport()->size();
+  const QImage before = view->Render(size);
+  EXPECT_FALSE(Enabled(frame, ID_SHOW_ORIGINAL));
+  Trigger(frame, ID_RUN);
+  const QImage after = view->Render(size);
+  ASSERT_NE(after, before);
+  const CDib32 processed = *g_pImage;
+  auto unchanged = [&] {
+    return std::equal(processed.Bits(), processed.Bits() + processed.PixelCount(), g_pImage->Bits());
+  };
+
+  QTest::keyPress(view, Qt::Key_B);
+  EXPECT_EQ(view->Render(size), before);
+  EXPECT_EQ(view->ScrollPosition(), CPoint(30, 20));
+  QTest::keyRelease(view, Qt::Key_B);
+  EXPECT_EQ(view->Render(size), after);
+
+  Trigger(frame, ID_SHOW_ORIGINAL);
+  EXPECT_TRUE(frame->Actions(ID_SHOW_ORIGINAL).value(0)->isChecked());
+  EXPECT_EQ(view->Render(size), before);
+  Trigger(frame, ID_SHOW_ORIGINAL);
+  EXPECT_EQ(view->Render(size), after);
+  EXPECT_TRUE(unchanged());
+
+  // Undo ends it: the next processing shows its own result.
+  Trigger(frame, ID_SHOW_ORIGINAL);
+  Trigger(frame, ID_EDIT_UNDO);
+  EXPECT_FALSE(Enabled(frame, ID_SHOW_ORIGINAL));
+  EXPECT_FALSE(frame->Actions(ID_SHOW_ORIGINAL).value(0)->isChecked());
+  Trigger(frame, ID_RUN);
+  EXPECT_EQ(view->Render(size), after);
+}
+
+// After a dark-frame subtraction N and Shift+N visit each changed spot at
+// actual size, round the end; the median filter, which changes everything,
+// has none to visit.
+TEST_F(ShellTest, ChangedSpotsAreVisitedAtActualSize) {
+  // A flat grey photograph and a dark frame with two hot spots, as bitmaps
+  // so that no compression blurs them.
+  CDib32 grey;
+  ASSERT_TRUE(grey.Resize(400, 300));
+  for (int r = 0; r < 300; ++r)
+    for (int c = 0; c < 400; ++c) grey.SetPixel(c, r, 0x3C3C3C);
+  CDib32 dark;
+  ASSERT_TRUE(dark.Resize(400, 300));
+  const CPoint hot[] = {{40, 30}, {360, 250}};  // from the top-left corner
+  for (const CPoint& p : hot)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) dark.SetPixel(p.x + dx, 299 - (p.y + dy), 0xC8C8C8);
+  CDibProcessor codec;
+  const std::string flat = folder.File("flat.bmp");
+  const std::string darkFile = folder.File("dark.bmp");
+  ASSERT_TRUE(codec.Save(grey, flat.c_str(), 85));
+  ASSERT_TRUE(codec.Save(dark, darkFile.c_str(), 85));
+  {
+    QSettings settings("Orvanta", "Lumisan");
+    settings.setValue("DarkFrame/m_csDarkFrameFileName", QString::fromStdString(darkFile));
+    settings.setValue("DarkFrame/m_csDarkFrameModel", "CAMERA");
+    settings.setValue("DarkFrame/m_nDarkFrameImageWidth", 400);
+    settings.setValue("DarkFrame/m_nDarkFrameImageHeight", 300);
+    settings.setValue("Check/m_bCCD_ModelCheck", 0);
+    settings.setValue("Check/m_bCCD_SizeCheck", 0);
+    settings.setValue("Settings/m_nMethod", kMethodDarkFrame);
+  }
+  CMainFrame* frame = Start({QString::fromStdString(flat)});
+  frame->resize(320, 300);
+  frame->activateWindow();
+  QTest::qWait(20);
+  CLumisanViewWidget* view = frame->ViewWidget();
+  EXPECT_FALSE(Enabled(frame, ID_NEXT_CHANGE));
+  Trigger(frame, ID_RUN);
+  ASSERT_TRUE(g_bModified);
+  ASSERT_TRUE(Enabled(frame, ID_NEXT_CHANGE));
+
+  auto shown = [&](const CPoint& p) {
+    const CPoint scroll = view->ScrollPosition();
+    return QRect(QPoint(scroll.x, scroll.y), view->viewport()->size()).contains(p.x, p.y);
+  };
+  struct Step {
+    Qt::KeyboardModifiers modifiers;
+    int spot;
+  };
+  for (const Step& step : {Step{Qt::NoModifier, 0}, Step{Qt::NoModifier, 1},
+                           Step{Qt::NoModifier, 0}, Step{Qt::ShiftModifier, 1}}) {
+    QTest::keyClick(view, Qt::Key_N, step.modifiers);
+    EXPECT_FALSE(frame->View()->FitWindow());
+    EXPECT_EQ(g_dScale, 1.0);
+    EXPECT_TRUE(shown(hot[step.spot])) << step.spot;
+    EXPECT_FALSE(shown(hot[1 - step.spot])) << step.spot;
+  }
+
+  Trigger(frame, ID_EDIT_UNDO);
+  Trigger(frame, ID_METHOD_MEDIAN);
+  Trigger(frame, ID_RUN);
+  EXPECT_FALSE(Enabled(frame, ID_NEXT_CHANGE));
+  EXPECT_FALSE(Enabled(frame, ID_PREV_CHANGE));
 }
 
 TEST_F(ShellTest, ToolbarButtonsWithoutHandlerAreDisabled) {
