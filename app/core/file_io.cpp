@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <signal.h>
 #include <random>
 #include <sys/stat.h>
@@ -173,7 +176,7 @@ IoResult ResolveWriteTarget(const std::string& path, std::string& target) {
 }
 
 int CreateTemporaryFile(const std::string& folder, const std::string& tail, std::string& path) {
-  RemoveStaleTemporaries(folder);
+  RemoveStaleTemporariesNowAndThen(folder);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string candidate = folder + "/" + TemporaryName(tail);
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -186,7 +189,7 @@ int CreateTemporaryFile(const std::string& folder, const std::string& tail, std:
 }
 
 bool CreateTemporaryFolder(const std::string& folder, const std::string& tail, std::string& path) {
-  RemoveStaleTemporaries(folder);
+  RemoveStaleTemporariesNowAndThen(folder);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string candidate = folder + "/" + TemporaryName(tail);
     if (::mkdir(candidate.c_str(), 0700) == 0) {
@@ -218,6 +221,23 @@ void RemoveStaleTemporaries(const std::string& folder) {
       ::unlinkat(fd, entry->d_name, 0);
   }
   ::closedir(dir);
+}
+
+void RemoveStaleTemporariesNowAndThen(const std::string& folder) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kInterval = std::chrono::seconds(5);
+  constexpr std::size_t kFoldersRemembered = 64;
+  static std::mutex mutex;
+  static std::map<std::string, Clock::time_point> lastSwept;
+  const Clock::time_point now = Clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = lastSwept.find(folder);
+    if (it != lastSwept.end() && now - it->second < kInterval) return;
+    if (lastSwept.size() >= kFoldersRemembered) lastSwept.clear();
+    lastSwept[folder] = now;
+  }
+  RemoveStaleTemporaries(folder);
 }
 
 IoResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,

@@ -73,7 +73,7 @@ IoResult ResolveWriteTarget(const std::string& path, std::string& target);
 // hex digits>" followed by the caller's tail (machine: 8 hex digits from
 // the host name), so that a later save in the same folder can tell them
 // from anything else and remove those whose process has ended (killed or
-// crashed midway). Both creators do so first.
+// crashed midway). Both creators do so first (now and then, below).
 //
 // The start of such a name for process pid of this machine.
 std::string TemporaryNamePrefix(pid_t pid);
@@ -89,6 +89,11 @@ bool CreateTemporaryFolder(const std::string& folder, const std::string& tail, s
 // process id runs no process (one another process has taken since is left
 // alone).
 void RemoveStaleTemporaries(const std::string& folder);
+// The same at most once every 5 seconds per folder and process, which is
+// what the creators above call: reading a folder costs about 0.4 µs an
+// entry, so a batch writing thousands of results into one folder would
+// otherwise spend time growing with the square of their number.
+void RemoveStaleTemporariesNowAndThen(const std::string& folder);
 
 // Writes a file all or nothing. Open() creates the temporary; Write() appends;
 // Commit() flushes, closes and renames it over the destination; a link

@@ -63,7 +63,7 @@ CLumisanDoc::BackupResult CLumisanDoc::BackupOriginal() {
   if (::mkdir(folder, 0777) != 0 && errno != EEXIST) return BackupResult::Failed;
   // Also when the backup is there already: a save killed while it made one
   // of another photograph left its temporary here.
-  RemoveStaleTemporaries(folder.str());
+  RemoveStaleTemporariesNowAndThen(folder.str());
   struct stat original {};
   if (::stat(g_csFilePath, &original) != 0) return BackupResult::Failed;
   const BackupResult there = ExistingBackup(backup, original);
