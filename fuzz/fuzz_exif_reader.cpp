@@ -1,5 +1,5 @@
-// CExifInfo::IsExifFile and ReadExif, under a JPEG name and under a TIFF
-// name. Reading the file and reading the same bytes from memory (what the
+// CExifInfo::IsExifFile, ReadExif and the segment walk, under a JPEG name
+// and under a TIFF name. Reading the file and reading the same bytes from memory (what the
 // save uses) must give the same record, and a reported DateTime entry must
 // lie inside the bytes read.
 #include "fuzz_support.h"
@@ -38,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = fromFile->ReadExif(path.c_str());
     FUZZ_CHECK(read == fromBytes->ReadExifFromBytes(path.c_str(), data, size));
     ExpectSameRecord(*fromFile, *fromBytes);
+    if (fromFile->m_nDateTimeEntryPos >= 0)
+      FUZZ_CHECK(fromFile->m_nDateTimeEntryPos + 12 <= static_cast<std::int64_t>(fromFile->m_nBytesRead));
+    FUZZ_CHECK(fromFile->m_csMake.GetLength() <= 1023 && fromFile->m_csModel.GetLength() <= 1023);
+    // The walk finds the block wherever it stands; what it reads obeys the
+    // same bounds.
+    fromFile->HasExifSegment(path.c_str());
+    fromFile->ReadExifFromSegments(path.c_str());
     if (fromFile->m_nDateTimeEntryPos >= 0)
       FUZZ_CHECK(fromFile->m_nDateTimeEntryPos + 12 <= static_cast<std::int64_t>(fromFile->m_nBytesRead));
     FUZZ_CHECK(fromFile->m_csMake.GetLength() <= 1023 && fromFile->m_csModel.GetLength() <= 1023);

@@ -113,6 +113,32 @@ Bytes MakeTiff(bool intel) {
   return t;
 }
 
+// The same bytes with the frame header claiming another size: a few bytes
+// that ask the decoder for a huge picture, which it must refuse cheaply.
+Bytes WithFrameSize(Bytes jpeg, int width, int height) {
+  for (std::size_t at = 2; at + 9 < jpeg.size() && jpeg[at] == 0xFF;
+       at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3])) {
+    if (jpeg[at + 1] != 0xC0 && jpeg[at + 1] != 0xC2) continue;
+    jpeg[at + 5] = std::uint8_t(height >> 8);
+    jpeg[at + 6] = std::uint8_t(height);
+    jpeg[at + 7] = std::uint8_t(width >> 8);
+    jpeg[at + 8] = std::uint8_t(width);
+    break;
+  }
+  return jpeg;
+}
+
+// An ICC-profile APP2 segment put before everything else, so that the EXIF
+// block no longer stands first.
+Bytes WithIccFirst(const Bytes& jpeg) {
+  Bytes out{0xFF, 0xD8, 0xFF, 0xE2, 0x00, 0x40};
+  const char tag[] = "ICC_PROFILE";
+  out.insert(out.end(), tag, tag + sizeof tag);
+  out.resize(out.size() + 0x40 - 2 - sizeof tag, 0x11);
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 // FF D8, APP1 "Exif\0\0" + tiff, then the rest of a real JPEG behind its SOI.
 Bytes WithExif(const Bytes& tiff, const Bytes& jpeg) {
   Bytes out{0xFF, 0xD8, 0xFF, 0xE1};
@@ -198,6 +224,12 @@ int main(int argc, char** argv) {
   const Bytes small = EncodeJpeg(layouts[0], 16, 8);
   Save(root / "common" / "exif-intel.jpg", WithExif(MakeTiff(true), small));
   Save(root / "common" / "exif-motorola.jpg", WithExif(MakeTiff(false), small));
+  Save(root / "common" / "exif-behind-icc.jpg", WithIccFirst(WithExif(MakeTiff(true), small)));
+  // Beyond the fuzz targets' pixel limit, and within it but beyond the
+  // library memory they allow a progressive full-colour picture.
+  Save(root / "common" / "progressive-claims-24000.jpg", WithFrameSize(EncodeJpeg(layouts[2], 19, 11), 24000, 24000));
+  const JpegLayout progressive444{"progressive-444", 3, JCS_RGB, JCS_YCbCr, true, true, false, 0};
+  Save(root / "common" / "progressive-claims-2000.jpg", WithFrameSize(EncodeJpeg(progressive444, 19, 11), 2000, 2000));
   Save(root / "common" / "tiff-intel.tif", MakeTiff(true));
   Save(root / "common" / "tiff-motorola.tif", MakeTiff(false));
 
