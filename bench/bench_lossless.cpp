@@ -54,7 +54,7 @@ struct Workspace {
     photo = folder + "/photo-6000x4000.jpg";
     MakePhoto();
     processor.KeepDecodedOriginal(true);
-    processor.Load(original, photo.c_str());
+    processor.LoadPhotograph(original, photo.c_str());
     repaired = original;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> column(0, kWidth - 1), row(0, kHeight - 2);

@@ -297,7 +297,7 @@ void CLumisanView::OpenCurrentFile() {
   ui.ProcessPendingEvents();
 
   CDib32 picture;
-  if (!LoadPicture(g_csFilePath, picture)) {
+  if (!LoadPicture(g_csFilePath, picture, /*photograph=*/true)) {
     ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
     g_csFilePath = m_lastLoadedPath;
     return;
@@ -327,9 +327,10 @@ void CLumisanView::UndoProcessing() {
   UserInterface().RequestRepaint();
 }
 
-bool CLumisanView::LoadPicture(const CString& path, CDib32& picture) {
+bool CLumisanView::LoadPicture(const CString& path, CDib32& picture, bool photograph) {
   // The codec gives an undecodable JPEG as an empty picture, not as false.
-  return m_processor.Load(picture, path, 1.0f) && picture.PixelCount() != 0;
+  const bool loaded = photograph ? m_processor.LoadPhotograph(picture, path) : m_processor.Load(picture, path, 1.0f);
+  return loaded && picture.PixelCount() != 0;
 }
 
 bool CLumisanView::LoadIntoCurrentPicture(const CString& path) {

@@ -169,7 +169,8 @@ class CLumisanView {
   void RunMedianFilter();
 
   // Decodes path into picture; false when it yields no picture.
-  bool LoadPicture(const CString& path, CDib32& picture);
+  // photograph: the file opened for processing and saving, not a preview.
+  bool LoadPicture(const CString& path, CDib32& picture, bool photograph = false);
   CString SaveQuestion() const;
   // Saves the processed photo under a name the user picks; true when a
   // save completed.

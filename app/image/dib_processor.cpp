@@ -114,16 +114,24 @@ bool CDibProcessor::TakeLoadedFile(const char* path, std::vector<std::uint8_t>& 
   return same;
 }
 
+bool CDibProcessor::LoadPhotograph(CDib32& target, const char* path) {
+  m_loadingPhotograph = true;
+  const bool loaded = Load(target, path, 1.0f);
+  m_loadingPhotograph = false;
+  return loaded;
+}
+
 bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
   m_bEndedEarly = false;
   if (!path) return false;
   const CString name(path);
-  m_decoded.reset();
+  const bool keep = m_keepDecoded && m_loadingPhotograph;
+  if (keep) m_decoded.reset();
   std::vector<std::uint8_t>().swap(m_loadedFile);
   if (IsJpegName(name)) {
     // Taken before the decode: a file replaced meanwhile must not pass.
     FileIdentity identity;
-    const bool identified = m_keepDecoded && Identify(path, identity);
+    const bool identified = keep && Identify(path, identity);
     // Whatever fails, the caller sees an empty picture rather than a stale
     // or half-filled one.
     PictureSink sink(target);

@@ -46,14 +46,17 @@ class CDibProcessor {
   // is floor(r / height * 100) + 5. Always true.
   bool MedianFilter(CDib32& image);
 
-  // When on, Load keeps a copy of every JPEG picture it decodes, for a save
-  // in the photograph's own coding (image/jpeg_repair.h), which must know
-  // which pixels a method changed. Off by default: the copy takes as much
-  // memory as the picture.
+  // Load for the photograph that will be saved: when keeping is on, a copy
+  // of the decoded picture is kept as its original, for a save in the
+  // photograph's own coding (image/jpeg_repair.h), which must know which
+  // pixels a method changed. A plain Load (a dark frame, a preview) leaves
+  // the kept copy alone.
+  bool LoadPhotograph(CDib32& target, const char* path);
+  // Off by default: the copy takes as much memory as the picture.
   void KeepDecodedOriginal(bool keep);
-  // The picture the last Load decoded from path, when it was kept and the
-  // file is still the one decoded (same file, size and modification time);
-  // otherwise nullptr.
+  // The picture the last LoadPhotograph decoded from path, when it was kept
+  // and the file is still the one decoded (same file, size and modification
+  // time); otherwise nullptr.
   const CDib32* DecodedOriginal(const char* path) const;
 
   // The bytes of the JPEG file the last Load read from path, handed over
@@ -84,6 +87,7 @@ class CDibProcessor {
   int m_nHeight = 0;
   bool m_bEndedEarly = false;
   bool m_keepDecoded = false;
+  bool m_loadingPhotograph = false;  // inside LoadPhotograph
   std::unique_ptr<CDib32> m_decoded;  // the kept copy, or none
   CString m_decodedPath;
   FileIdentity m_decodedFile;

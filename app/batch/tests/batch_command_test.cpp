@@ -265,6 +265,12 @@ TEST_F(BatchCommand, LosslessSavesEachPhotographInItsOwnCodingAndSaysHow) {
   EXPECT_LT(ReadBytes(Output(kCanon)).size(), ReadBytes(canon).size() * 102 / 100);
   EXPECT_GT(ReadBytes(Output(kCanon)).size(), ReadBytes(canon).size() * 98 / 100);
 
+  // Dark-frame subtraction reads the dark frame as well; the photograph's
+  // own original still decides which blocks changed.
+  run = Batch({"--lossless", "--dark", darkNoise, "-o", "out", canon});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" blocks re-encoded, all others kept exactly"), std::string::npos) << run.out;
+
   run = Batch({"--lossless", "--method", "median", "-o", "out", canon});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("processed: re-encoded with the original's quantization tables and sampling"),

@@ -181,7 +181,7 @@ TEST_P(MetadataInEveryModeTest, EveryTagOfThePhotographSurvivesTheSave) {
   // The picture as opened, with a few pixels repaired.
   m_processor.KeepDecodedOriginal(true);
   CDib32 picture;
-  m_processor.Load(picture, source.c_str());
+  m_processor.LoadPhotograph(picture, source.c_str());
   for (int i = 0; i < 5; ++i) picture.SetPixel(i * 17, i * 11, 0x102030);
 
   const std::string saved = m_dir.File("saved.jpg");
@@ -250,7 +250,7 @@ TEST_F(MetadataSaveTest, WhereTheRepairModeCannotWorkTheUsualSaveIsMadeAndSaysWh
   for (const std::string& source : {bitmap, arithmetic, truncated, changed}) {
     SCOPED_TRACE(source);
     CDib32 picture;
-    ASSERT_TRUE(m_processor.Load(picture, source.c_str()));
+    ASSERT_TRUE(m_processor.LoadPhotograph(picture, source.c_str()));
     ASSERT_EQ(picture.GetWidth(), m_picture.GetWidth());
     if (source == changed) {  // replaced behind the program's back after opening
       ::unlink(changed.c_str());
