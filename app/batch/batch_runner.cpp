@@ -31,6 +31,11 @@ bool IsRegularFile(const CString& path) {
   return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool Exists(const CString& path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0;
+}
+
 std::string RegisteredNamesHint() {
   const std::vector<CString> names = ListRegisteredModels();
   if (names.empty()) return Say(BatchText::NoneRegisteredHint);
@@ -119,7 +124,9 @@ std::string CBatchRunner::Configure(const BatchOptions& options) {
   m_threads = options.threads ? *options.threads : 0;
   if (!options.darkFrame.IsEmpty()) {
     // What the dark-frame page would take from the file.
-    if (!IsRegularFile(options.darkFrame)) return Say(BatchText::DarkFrameMissing, {options.darkFrame.str()});
+    if (!IsRegularFile(options.darkFrame))
+      return Say(Exists(options.darkFrame) ? BatchText::DarkFrameNotRegular : BatchText::DarkFrameMissing,
+                 {options.darkFrame.str()});
     const ImageFileInfo info = ReadImageFileInfo(options.darkFrame);
     if (info.width == 0 || info.height == 0)
       return Say(BatchText::DarkFrameUnreadable, {options.darkFrame.str()});
@@ -282,7 +289,8 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
 
 std::string CBatchRunner::Register(const BatchOptions& options) {
   const CString& path = options.registerDefects;
-  if (!IsRegularFile(path)) return Say(BatchText::DarkNoiseMissing, {path.str()});
+  if (!IsRegularFile(path))
+    return Say(Exists(path) ? BatchText::DarkNoiseNotRegular : BatchText::DarkNoiseMissing, {path.str()});
   const ImageFileInfo info = ReadImageFileInfo(path);
   if (info.width == 0 || info.height == 0) return Say(BatchText::DarkNoiseUnreadable, {path.str()});
   const CString model = options.model.IsEmpty() ? info.model : options.model;

@@ -163,6 +163,8 @@ constexpr TextRow kTexts[] = {
      "設定を読み込めないため、既定値を使います（{1}）"},
     {BatchText::NoPictures, "no JPEG or bitmap files found", "JPEG またはビットマップのファイルが見つかりません"},
     {BatchText::DarkFrameMissing, "the dark frame {1} does not exist", "ダークフレーム {1} がありません"},
+    {BatchText::DarkFrameNotRegular, "the dark frame {1} is not a regular file",
+     "ダークフレーム {1} は通常のファイルではありません"},
     {BatchText::DarkFrameUnreadable, "the dark frame {1} cannot be read as a JPEG file",
      "ダークフレーム {1} を JPEG ファイルとして読み込めません"},
     {BatchText::NoModelSelected, "no registered model is selected: give --model NAME{1}",
@@ -243,6 +245,8 @@ constexpr TextRow kTexts[] = {
     {BatchText::FailedList, "Failed:", "失敗したファイル:"},
 
     {BatchText::DarkNoiseMissing, "the dark-noise file {1} does not exist", "ダークノイズ画像 {1} がありません"},
+    {BatchText::DarkNoiseNotRegular, "the dark-noise file {1} is not a regular file",
+     "ダークノイズ画像 {1} は通常のファイルではありません"},
     {BatchText::DarkNoiseUnreadable, "{1} cannot be read as a JPEG file", "{1} を JPEG ファイルとして読み込めません"},
     {BatchText::NoModelInExif, "{1} names no camera model in its EXIF block: give --model NAME",
      "{1} の EXIF ブロックにカメラの機種名がありません: --model NAME で指定してください"},

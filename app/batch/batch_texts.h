@@ -47,6 +47,7 @@ enum class BatchText {
   SettingsUnreadable,
   NoPictures,
   DarkFrameMissing,
+  DarkFrameNotRegular,
   DarkFrameUnreadable,
   NoModelSelected,
   NoSuchMap,
@@ -101,6 +102,7 @@ enum class BatchText {
   FailedList,
   // registration
   DarkNoiseMissing,
+  DarkNoiseNotRegular,
   DarkNoiseUnreadable,
   NoModelInExif,
   NotRegistered,

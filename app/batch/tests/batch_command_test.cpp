@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -443,6 +445,8 @@ TEST_F(BatchCommand, InPlaceWithoutPossibleBackupLeavesTheOriginal) {
 TEST_F(BatchCommand, CommandLinesThatCannotStartTouchNothing) {
   const std::string canon = AddInput(kCanon);
   const Bytes original = ReadBytes(canon);
+  const std::string fifo = Path("fifo.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::vector<std::string> args;
     std::string error;
@@ -455,6 +459,7 @@ TEST_F(BatchCommand, CommandLinesThatCannotStartTouchNothing) {
       {{"--method", "replace", "--model", "X-1x1", "-o", "out", canon}, "no defect map is registered as 'X-1x1'"},
       {{"--method", "dark", "-o", "out", canon}, "no dark frame is registered"},
       {{"--dark", canon + ".missing", "-o", "out", canon}, "does not exist"},
+      {{"--dark", fifo, "-o", "out", canon}, "the dark frame " + fifo + " is not a regular file"},
       {{"--dark", FixturePath(kNoModel), "-o", "out", canon},
        "the dark frame " + FixturePath(kNoModel) + " names no camera model in its EXIF block"},
       {{"--method", "median", "-o", "out", "cfg"}, "no JPEG or bitmap files found"},
