@@ -47,6 +47,9 @@ constexpr UINT ID_HELP_INDEX = 32801;
 constexpr UINT ID_SHOW_ORIGINAL = 32802;  // the picture before processing
 constexpr UINT ID_NEXT_CHANGE = 32803;    // "次の修正箇所"
 constexpr UINT ID_PREV_CHANGE = 32804;    // "前の修正箇所"
+// Zoom steps beside fit and actual size.
+constexpr UINT ID_ZOOM_IN = 32820;
+constexpr UINT ID_ZOOM_OUT = 32821;
 
 // Controls and bars of the main frame. The toolbar and the status bar carry
 // the framework's bar ids, which are also the ids of the commands that show

@@ -60,7 +60,8 @@ bool ReplaceSelected(const CLumisanView& v) { return v.Method() == kMethodReplac
 bool DarkFrameSelected(const CLumisanView& v) { return v.Method() == kMethodDarkFrame; }
 bool MedianSelected(const CLumisanView& v) { return v.Method() == kMethodMedian; }
 bool Fitting(const CLumisanView& v) { return v.FitWindow(); }
-bool ActualSize(const CLumisanView& v) { return !v.FitWindow(); }
+// A zoom step other than 1:1 is neither fit nor actual size.
+bool ActualSize(const CLumisanView& v) { return !v.FitWindow() && g_dScale == 1.0; }
 bool Marking(const CLumisanView& v) { return v.MarksOn(); }
 // A second method may run on a processed picture once one is picked in the
 // method box; otherwise a processed picture must be undone or reopened first.
@@ -73,6 +74,8 @@ const CLumisanView::CommandRule* CLumisanView::FindCommand(UINT id) {
   static const CommandRule kRules[] = {
       {ID_FIT_WINDOW, &CLumisanView::OnFitWindow, Always, Fitting},
       {ID_ACTUAL_SIZE, &CLumisanView::OnActualSize, Always, ActualSize},
+      {ID_ZOOM_IN, &CLumisanView::OnZoomIn, Always, Never},
+      {ID_ZOOM_OUT, &CLumisanView::OnZoomOut, Always, Never},
       {ID_METHOD_REPLACE, &CLumisanView::OnMethodReplace, Always, ReplaceSelected},
       {ID_METHOD_DARK_FRAME, &CLumisanView::OnMethodDarkFrame, Always, DarkFrameSelected},
       {ID_METHOD_MEDIAN, &CLumisanView::OnMethodMedian, Always, MedianSelected},
@@ -141,9 +144,9 @@ void CLumisanView::OnSize() {
 
 void CLumisanView::Paint(CDC* dc) {
   if (!g_pImage) return;
-  const CPoint scroll = m_host->GetScrollPosition();
+  const CPoint origin = Geometry().Origin() + m_drawOrigin;
   const CDib32& shown = ShowingOriginal() ? m_undo : *g_pImage;
-  shown.Draw(dc, m_drawOrigin.x - scroll.x, m_drawOrigin.y - scroll.y, g_dScale);
+  shown.Draw(dc, origin.x, origin.y, g_dScale);
   if (m_marks) {
     CPen red(PS_SOLID, 1, kMarkColour);
     CPen* old = dc->SelectObject(&red);
@@ -158,13 +161,13 @@ void CLumisanView::Paint(CDC* dc) {
 
 std::vector<CRect> CLumisanView::MarkBoxes() const {
   std::vector<CRect> boxes;
-  const CPoint scroll = m_host->GetScrollPosition();
+  const CPoint origin = Geometry().Origin() + m_drawOrigin;
   boxes.reserve(m_map.positions.size());
   for (std::uint32_t entry : m_map.positions) {
     const int x = static_cast<int>(entry & 0xFFFF);
     const int y = static_cast<int>(entry >> 16);
-    const int X = static_cast<int>(x * g_dScale) - scroll.x;
-    const int Y = static_cast<int>(y * g_dScale) - scroll.y;
+    const int X = static_cast<int>(x * g_dScale) + origin.x;
+    const int Y = static_cast<int>(y * g_dScale) + origin.y;
     boxes.emplace_back(X - kMarkRadius, Y - kMarkRadius, X + kMarkRadius, Y + kMarkRadius);
   }
   return boxes;
@@ -183,6 +186,47 @@ double CLumisanView::FitScale() const {
 }
 
 void CLumisanView::ApplyFitScale() { g_dScale = FitScale(); }
+
+ViewGeometry CLumisanView::Geometry() const {
+  ViewGeometry geometry;
+  if (g_pImage) geometry.picture = CSize(g_pImage->GetWidth(), g_pImage->GetHeight());
+  geometry.client = m_host->GetClientSize();
+  geometry.scale = g_dScale;
+  geometry.scroll = m_host->GetScrollPosition();
+  return geometry;
+}
+
+void CLumisanView::ChangeScale(double scale, CPoint anchor) {
+  const CPoint scroll = Geometry().ScrollKeeping(anchor, scale);
+  g_dScale = scale;
+  // The new extent first: the host keeps the position inside it.
+  UpdateScrollSizes();
+  m_host->ScrollTo(scroll);
+  UserInterface().RequestRepaint();
+}
+
+CPoint CLumisanView::ClientCentre() const {
+  const CSize client = m_host->GetClientSize();
+  return CPoint(client.cx / 2, client.cy / 2);
+}
+
+CPoint CLumisanView::ZoomAnchor() const {
+  CPoint pointer;
+  return m_host->GetPointerPosition(&pointer) ? pointer : ClientCentre();
+}
+
+void CLumisanView::ZoomIn(CPoint anchor) {
+  m_settings.m_bFitWindow = false;
+  ChangeScale(ZoomInStep(g_dScale), anchor);
+}
+
+void CLumisanView::ZoomOut(CPoint anchor) {
+  m_settings.m_bFitWindow = false;
+  ChangeScale(ZoomOutStep(g_dScale), anchor);
+}
+
+void CLumisanView::OnZoomIn() { ZoomIn(ClientCentre()); }
+void CLumisanView::OnZoomOut() { ZoomOut(ClientCentre()); }
 
 void CLumisanView::UpdateScrollSizes() {
   const int w = g_pImage ? g_pImage->GetWidth() : 0;
@@ -364,9 +408,7 @@ bool CLumisanView::OnCommand(UINT id) {
 }
 
 void CLumisanView::SetFitWindow() {
-  ApplyFitScale();
-  UpdateScrollSizes();
-  UserInterface().RequestRepaint();
+  ChangeScale(FitScale(), ZoomAnchor());
   m_settings.m_bFitWindow = true;
 }
 
@@ -374,9 +416,9 @@ void CLumisanView::OnFitWindow() { SetFitWindow(); }
 
 void CLumisanView::OnActualSize() {
   m_settings.m_bFitWindow = false;
-  g_dScale = 1.0;
-  UpdateScrollSizes();
-  UserInterface().RequestRepaint();
+  // The spot under the pointer (or the centre) stays where it is, so that
+  // the detail the user looked at in the fitted picture is the one shown.
+  ChangeScale(1.0, ZoomAnchor());
 }
 
 void CLumisanView::SelectMethod(int method) {

@@ -13,6 +13,7 @@
 #include "defects/defect_map.h"
 #include "defects/detection.h"
 #include "document/commands.h"
+#include "document/view_geometry.h"
 #include "document/view_host.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -78,6 +79,15 @@ class CLumisanView {
   std::vector<CRect> MarkBoxes() const;
   // The fit-to-window scale for the current picture and client area.
   double FitScale() const;
+  // Where the picture stands in the window now.
+  ViewGeometry Geometry() const;
+  // One zoom step in or out keeping the picture point under anchor (a
+  // window point: the pointer for the wheel, the centre for the keys).
+  // Leaves fit-to-window.
+  void ZoomIn(CPoint anchor);
+  void ZoomOut(CPoint anchor);
+  // A picture is on screen: an open file or a registration preview.
+  bool HasPicture() const { return !m_lastLoadedPath.IsEmpty(); }
   bool IsBusy() const { return m_busy != 0; }
   // With no file open the background is the workspace colour, black otherwise.
   bool ShowsFileBackground() const { return !g_csFilePath.IsEmpty(); }
@@ -160,6 +170,8 @@ class CLumisanView {
   void OnMethodDarkFrame();
   void OnMethodMedian();
   void OnActualSize();
+  void OnZoomIn();
+  void OnZoomOut();
   void OnRun();
   void OnMarkLightPixel();
   void OnSelectModel();
@@ -179,6 +191,11 @@ class CLumisanView {
   // Steps 2-4 of opening: false (with g_csFilePath put back) to stop.
   bool CheckBeforeOpening();
   void ApplyFitScale();
+  // Sets g_dScale, keeping the picture point under anchor where it is.
+  void ChangeScale(double scale, CPoint anchor);
+  // The pointer when it is over the view, the client area's centre otherwise.
+  CPoint ZoomAnchor() const;
+  CPoint ClientCentre() const;
   void UpdateScrollSizes();
   void SetTitleFromPath();
 

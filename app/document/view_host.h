@@ -39,6 +39,12 @@ class CViewHost {
   virtual void SetScrollSizes(CSize total) = 0;
   virtual CPoint GetScrollPosition() const = 0;
   virtual void ScrollToOrigin() = 0;
+  // Scrolls to a position inside the scrollable size last set; hosts that
+  // show nothing need not scroll.
+  virtual void ScrollTo(CPoint /*position*/) {}
+  // Where the pointer is over the client area; false when it is elsewhere
+  // (over a menu, outside the window) or the host has no pointer.
+  virtual bool GetPointerPosition(CPoint* /*position*/) const { return false; }
 
   // Selects the entry of the main frame's method box (control 1030).
   virtual void SelectMethodName(const CString& name) = 0;

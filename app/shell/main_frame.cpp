@@ -5,6 +5,7 @@
 #include "document/dialog_logic.h"
 #include "document/lumisan_doc.h"
 #include "document/lumisan_view.h"
+#include "document/view_geometry.h"
 #include "exif/exif_save.h"
 #include "shell/about_dialog.h"
 #include "shell/lumisan_app.h"
@@ -178,6 +179,14 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
       {.id = ID_PREV_CHANGE, .menuText = "前の修正箇所", .keys = {K(Qt::SHIFT | Qt::Key_N)},
        .buttonText = "前の修正箇所", .image = QStyle::SP_ArrowLeft, .handler = &F::OnPrevChange,
        .enabled = &F::CanVisitChanges},
+      // Zoom steps, as photo viewers offer them: "+" / "-" around the centre
+      // (Ctrl + wheel zooms around the pointer in the view itself).
+      {.id = ID_ZOOM_IN, .menuText = "拡大(&I)",
+       .keys = {K(Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
+       .server = Server::View, .worksAlongside = true},
+      {.id = ID_ZOOM_OUT, .menuText = "縮小(&O)",
+       .keys = {K(Qt::Key_Minus), K(Qt::CTRL | Qt::Key_Minus)}, .server = Server::View,
+       .worksAlongside = true},
       {.id = ID_RUN, .menuText = "実行(&P)", .keys = {}, .buttonText = "実行",
        .image = QStyle::SP_MediaPlay, .server = Server::View},
       {.id = ID_METHOD_REPLACE, .menuText = "ピクセル置換(&S)", .keys = {},
@@ -243,6 +252,7 @@ constexpr MenuEntry kMenu[] = {
     {kEndPopup},
     {kPopup, "表示(&V)"},
     {ID_VIEW_TOOLBAR}, {ID_VIEW_STATUS_BAR}, {kSeparator}, {ID_FIT_WINDOW}, {ID_ACTUAL_SIZE},
+    {ID_ZOOM_IN}, {ID_ZOOM_OUT},
     {kSeparator}, {ID_SHOW_ORIGINAL}, {ID_NEXT_CHANGE}, {ID_PREV_CHANGE},
     {kEndPopup},
     {kPopup, "ノイズリダクション(&N)"},
@@ -422,7 +432,29 @@ void CMainFrame::CreateStatusBar() {
   m_messagePane = new QLabel(bar);
   m_messagePane->setObjectName("pane2");
   bar->addWidget(m_messagePane, 1);
+  CreateViewInfoPanes(bar);
   m_bars[AFX_IDW_STATUS_BAR] = bar;
+}
+
+void CMainFrame::CreateViewInfoPanes(QStatusBar* bar) {
+  // At the right end, after the message pane, as photo programs show them.
+  m_pictureSizePane = new QLabel(bar);
+  m_pictureSizePane->setObjectName("panePictureSize");
+  bar->addPermanentWidget(m_pictureSizePane);
+  m_zoomPane = new QLabel(bar);
+  m_zoomPane->setObjectName("paneZoom");
+  m_zoomPane->setMinimumWidth(m_zoomPane->fontMetrics().horizontalAdvance("1600%") + 8);
+  m_zoomPane->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  bar->addPermanentWidget(m_zoomPane);
+  // Fit and actual size are checked by the scale the wheel or a resize left.
+  connect(m_viewWidget, &CLumisanViewWidget::ViewChanged, this, &CMainFrame::UpdateActions);
+}
+
+void CMainFrame::UpdateViewInfo() {
+  if (!m_view || !m_pictureSizePane) return;
+  const bool shown = m_view->HasPicture() && g_pImage;
+  m_pictureSizePane->setText(shown ? ToQString(PictureSizeText(g_pImage->GetWidth(), g_pImage->GetHeight())) : QString());
+  m_zoomPane->setText(shown ? ToQString(ZoomText(g_dScale)) : QString());
 }
 
 QWidget* CMainFrame::Bar(UINT id) const {
@@ -541,6 +573,7 @@ void CMainFrame::UpdateActions() {
   }
   m_methodBox->setEnabled(!working);
   RefreshTitle();
+  UpdateViewInfo();
 }
 
 void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }
@@ -663,10 +696,11 @@ void CMainFrame::Print(bool preview) {
 
 void CMainFrame::PrintOn(QPrinter* printer) {
   // What the view draws, from its origin, over the whole scrollable size.
-  m_printing = true;
   const int w = g_pImage ? static_cast<int>(g_pImage->GetWidth() * g_dScale) : 0;
   const int h = g_pImage ? static_cast<int>(g_pImage->GetHeight() * g_dScale) : 0;
-  const QImage image = m_viewWidget->Render(QSize(qMax(1, w), qMax(1, h)));
+  m_printSize = CSize(qMax(1, w), qMax(1, h));
+  m_printing = true;
+  const QImage image = m_viewWidget->Render(QSize(m_printSize.cx, m_printSize.cy));
   m_printing = false;
   QPainter painter(printer);
   const QRect page = painter.viewport();
@@ -852,12 +886,18 @@ void CMainFrame::SetStatusText(const CString& text) {
   m_statusPane->repaint();
 }
 
-void CMainFrame::RequestRepaint() { m_viewWidget->viewport()->update(); }
+void CMainFrame::RequestRepaint() {
+  m_viewWidget->viewport()->update();
+  UpdateViewInfo();
+}
 
 // ---------------------------------------------------------------------------
 // CViewHost
 
-CSize CMainFrame::GetClientSize() const { return m_viewWidget->ClientSize(); }
+CSize CMainFrame::GetClientSize() const {
+  // A print is a client area of the picture's own size.
+  return m_printing ? m_printSize : m_viewWidget->ClientSize();
+}
 
 void CMainFrame::SetScrollSizes(CSize total) { m_viewWidget->SetScrollSizes(total); }
 
@@ -866,6 +906,12 @@ CPoint CMainFrame::GetScrollPosition() const {
 }
 
 void CMainFrame::ScrollToOrigin() { m_viewWidget->ScrollToOrigin(); }
+
+void CMainFrame::ScrollTo(CPoint position) { m_viewWidget->ScrollTo(position); }
+
+bool CMainFrame::GetPointerPosition(CPoint* position) const {
+  return !m_printing && m_viewWidget->PointerPosition(position);
+}
 
 void CMainFrame::SelectMethodName(const CString& name) {
   const int index = m_methodBox->findText(ToQString(name));

@@ -35,6 +35,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QStatusBar;
 
 class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   Q_OBJECT
@@ -75,6 +76,8 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void SetScrollSizes(CSize total) override;
   CPoint GetScrollPosition() const override;
   void ScrollToOrigin() override;
+  void ScrollTo(CPoint position) override;
+  bool GetPointerPosition(CPoint* position) const override;
   void SelectMethodName(const CString& name) override;
   void RefreshTitle() override;
   void AddToRecentFiles(const CString& path) override;
@@ -132,6 +135,9 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void CreateMethodBar();
   void CreateInspectionBar();
   void CreateStatusBar();
+  // The picture's size and the zoom level, beside the status bar's panes.
+  void CreateViewInfoPanes(QStatusBar* bar);
+  void UpdateViewInfo();
   void CreateWindowShortcuts();
   void RebuildRecentMenu();
   void ScheduleRecentMenuRebuild();
@@ -188,6 +194,8 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QWidget* m_progressPane = nullptr;   // pane 110
   QLabel* m_statusPane = nullptr;      // pane 111
   QLabel* m_messagePane = nullptr;     // pane index 2
+  QLabel* m_pictureSizePane = nullptr;
+  QLabel* m_zoomPane = nullptr;
   QMenu* m_recentMenu = nullptr;
   CRegistrationDialog* m_registration = nullptr;
   std::multimap<UINT, QAction*> m_actions;
@@ -195,6 +203,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QString m_statusText;
   QPrinter m_printer;
   bool m_printing = false;
+  CSize m_printSize{1, 1};  // the client area while printing
   // The placement being restored, until the window manager has framed the
   // window, and the frame size it was applied with.
   std::optional<WindowPlacement> m_placement;

@@ -7,13 +7,23 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+// One notch of a mouse wheel, in the units of QWheelEvent::angleDelta.
+constexpr int kNotch = 120;
+}  // namespace
 
 CLumisanViewWidget::CLumisanViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
+  viewport()->setMouseTracking(true);  // the zoom keys keep the spot under the pointer
+  setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
@@ -45,6 +55,17 @@ CPoint CLumisanViewWidget::ScrollPosition() const {
 void CLumisanViewWidget::ScrollToOrigin() {
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
+}
+
+void CLumisanViewWidget::ScrollTo(CPoint position) {
+  horizontalScrollBar()->setValue(position.x);
+  verticalScrollBar()->setValue(position.y);
+}
+
+bool CLumisanViewWidget::PointerPosition(CPoint* position) const {
+  if (!m_pointer || !viewport()->rect().contains(*m_pointer)) return false;
+  *position = CPoint(m_pointer->x(), m_pointer->y());
+  return true;
 }
 
 CPixelSurface CLumisanViewWidget::RenderSurface(QSize size) const {
@@ -90,6 +111,7 @@ void CLumisanViewWidget::resizeEvent(QResizeEvent* event) {
   if (m_view) m_view->OnSize();
   UpdateScrollRanges();
   viewport()->update();
+  emit ViewChanged();
 }
 
 void CLumisanViewWidget::dragEnterEvent(QDragEnterEvent* event) {
@@ -111,4 +133,119 @@ bool CLumisanViewWidget::DropFiles(const QMimeData* data) {
   if (paths.isEmpty()) return false;
   emit FilesDropped(paths);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Wheel and dragging
+
+void CLumisanViewWidget::wheelEvent(QWheelEvent* event) {
+  if (!m_view) return;
+  if (event->modifiers() & Qt::ControlModifier)
+    ZoomByWheel(event->angleDelta().y(), event->position().toPoint());
+  else
+    ScrollByWheel(event->angleDelta(), event->modifiers());
+  event->accept();
+}
+
+void CLumisanViewWidget::ScrollByWheel(QPoint angle, Qt::KeyboardModifiers modifiers) {
+  // Shift turns a vertical wheel sideways, as in other viewers.
+  if ((modifiers & Qt::ShiftModifier) && angle.x() == 0) angle = QPoint(angle.y(), 0);
+  const CSize client = ClientSize();
+  // Proportional, so that a touchpad's small steps scroll smoothly.
+  const int dx = angle.x() * WheelScrollStep(client.cx) / kNotch;
+  const int dy = angle.y() * WheelScrollStep(client.cy) / kNotch;
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
+  verticalScrollBar()->setValue(verticalScrollBar()->value() - dy);
+}
+
+void CLumisanViewWidget::ZoomByWheel(int angle, QPoint anchor) {
+  // A touchpad turns in small steps: a zoom step per whole notch.
+  m_zoomAngle += angle;
+  const CPoint at(anchor.x(), anchor.y());
+  for (; m_zoomAngle >= kNotch; m_zoomAngle -= kNotch) m_view->ZoomIn(at);
+  for (; m_zoomAngle <= -kNotch; m_zoomAngle += kNotch) m_view->ZoomOut(at);
+  emit ViewChanged();
+}
+
+bool CLumisanViewWidget::StartsPan(const QMouseEvent* event) const {
+  return event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && m_spaceHeld);
+}
+
+void CLumisanViewWidget::UpdatePanCursor() {
+  if (m_panFrom)
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  else if (m_spaceHeld)
+    viewport()->setCursor(Qt::OpenHandCursor);
+  else
+    viewport()->unsetCursor();
+}
+
+void CLumisanViewWidget::mousePressEvent(QMouseEvent* event) {
+  if (!StartsPan(event)) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  m_panFrom = event->position().toPoint();
+  m_panScroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  UpdatePanCursor();
+  event->accept();
+}
+
+void CLumisanViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  m_pointer = event->position().toPoint();
+  if (!m_panFrom) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  // The picture follows the pointer.
+  const QPoint moved = *m_pointer - *m_panFrom;
+  horizontalScrollBar()->setValue(m_panScroll.x() - moved.x());
+  verticalScrollBar()->setValue(m_panScroll.y() - moved.y());
+  event->accept();
+}
+
+void CLumisanViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_panFrom || (event->button() != Qt::MiddleButton && event->button() != Qt::LeftButton)) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  m_panFrom.reset();
+  UpdatePanCursor();
+  event->accept();
+}
+
+void CLumisanViewWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) {
+      m_spaceHeld = true;
+      UpdatePanCursor();
+    }
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CLumisanViewWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) {
+    if (!event->isAutoRepeat()) {
+      m_spaceHeld = false;
+      UpdatePanCursor();
+    }
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+bool CLumisanViewWidget::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Leave) m_pointer.reset();
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CLumisanViewWidget::focusOutEvent(QFocusEvent* event) {
+  // The space key's release goes to whoever has the focus now.
+  m_spaceHeld = false;
+  UpdatePanCursor();
+  QAbstractScrollArea::focusOutEvent(event);
 }

@@ -48,6 +48,7 @@ class CScriptedHost : public CViewHost {
   void SetScrollSizes(CSize t) override { total = t; }
   CPoint GetScrollPosition() const override { return scroll; }
   void ScrollToOrigin() override { scroll = CPoint(0, 0); }
+  void ScrollTo(CPoint position) override { scroll = position; }
   void SelectMethodName(const CString& name) override { methodBox = name; }
   void RefreshTitle() override { ++titleRefreshes; }
   void AddToRecentFiles(const CString& path) override { recent.push_back(path); }
@@ -606,6 +607,7 @@ TEST_F(DocumentTest, FitScale) {
 
 TEST_F(DocumentTest, MarksFollowScaleAndScroll) {
   Create();
+  g_pImage->Resize(2000, 1500);  // larger than the client area at this scale, so it scrolls
   view->Map().positions = {400u | (300u << 16)};
   g_dScale = 0.5;
   host.scroll = CPoint(100, 50);
@@ -616,6 +618,7 @@ TEST_F(DocumentTest, MarksFollowScaleAndScroll) {
 
 TEST_F(DocumentTest, PaintDrawsThePictureAndRedCircles) {
   Create();
+  host.client = CSize(40, 40);  // filled by the picture: drawn at the window's corner
   g_pImage->Resize(40, 40);
   for (size_t i = 0; i < g_pImage->PixelCount(); ++i) g_pImage->Bits()[i] = 0x203040;
   view->Map().positions = {20u | (20u << 16)};

@@ -35,9 +35,11 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,151 @@ TEST_F(ShellTest, FitAndActualSize) {
   EXPECT_DOUBLE_EQ(g_dScale, std::min(client.cx / 400.0, client.cy / 300.0));
   EXPECT_LT(g_dScale, 1.0);
   EXPECT_TRUE(frame->Actions(ID_FIT_WINDOW).value(0)->isChecked());
+}
+
+// Navigation as in photo viewers: wheel, zoom steps, dragging.
+class NavigationTest : public ShellTest {
+ protected:
+  // The photograph at actual size in a window smaller than it.
+  CMainFrame* StartSmall() {
+    CMainFrame* frame = Start({QString::fromStdString(photo)});
+    frame->resize(360, 300);
+    QTest::qWait(20);
+    Trigger(frame, ID_ACTUAL_SIZE);
+    return frame;
+  }
+  static QWidget* Viewport(CMainFrame* frame) { return frame->ViewWidget()->viewport(); }
+  static void Wheel(CMainFrame* frame, QPoint at, int angle, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* viewport = Viewport(frame);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  }
+  static void Mouse(CMainFrame* frame, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton) {
+    QWidget* viewport = Viewport(frame);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  }
+  // The picture point (in picture pixels) under a window point.
+  static QPointF PictureAt(CMainFrame* frame, QPoint at) {
+    const CPoint origin = frame->View()->Geometry().Origin();
+    return QPointF((at.x() - origin.x) / g_dScale, (at.y() - origin.y) / g_dScale);
+  }
+  static QString Pane(CMainFrame* frame, const char* name) {
+    return frame->findChild<QLabel*>(name)->text();
+  }
+};
+
+TEST_F(NavigationTest, TheWheelScrollsATenthOfTheViewAndZoomsWithCtrl) {
+  CMainFrame* frame = StartSmall();
+  const CSize client = frame->ViewWidget()->ClientSize();
+  ASSERT_LT(client.cy, 300);
+  frame->ScrollToOrigin();
+  Wheel(frame, QPoint(50, 50), -120);  // one notch down
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(0, client.cy / 10));
+  Wheel(frame, QPoint(50, 50), -120, Qt::ShiftModifier);  // sideways
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(client.cx / 10, client.cy / 10));
+  Wheel(frame, QPoint(50, 50), 120);
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(client.cx / 10, 0));
+
+  // Ctrl + wheel: a zoom step per notch around the pointer; a touchpad's
+  // smaller turns add up to one.
+  const QPoint pointer(client.cx / 3, client.cy / 2);
+  const QPointF spot = PictureAt(frame, pointer);
+  Wheel(frame, pointer, 120, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(g_dScale, 1.5);
+  Wheel(frame, pointer, 60, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(g_dScale, 1.5);
+  Wheel(frame, pointer, 60, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(g_dScale, 2.0);
+  EXPECT_NEAR(PictureAt(frame, pointer).x(), spot.x(), 1.0);
+  EXPECT_NEAR(PictureAt(frame, pointer).y(), spot.y(), 1.0);
+  EXPECT_FALSE(frame->View()->FitWindow());
+  EXPECT_FALSE(frame->Actions(ID_ACTUAL_SIZE).value(0)->isChecked());
+  EXPECT_EQ(Pane(frame, "paneZoom"), "200%");
+}
+
+TEST_F(NavigationTest, ZoomKeysStepAroundTheCentre) {
+  CMainFrame* frame = StartSmall();
+  frame->activateWindow();
+  QWidget* target = frame->ViewWidget();
+  const CSize client = frame->ViewWidget()->ClientSize();
+  const QPoint centre(client.cx / 2, client.cy / 2);
+  const QPointF spot = PictureAt(frame, centre);
+  struct Step {
+    Qt::Key key;
+    double scale;
+    const char* zoom;
+  } steps[] = {{Qt::Key_Plus, 1.5, "150%"}, {Qt::Key_Plus, 2.0, "200%"}, {Qt::Key_Minus, 1.5, "150%"},
+               {Qt::Key_Minus, 1.0, "100%"}, {Qt::Key_Minus, 2.0 / 3, "67%"}};
+  for (const Step& step : steps) {
+    QTest::keyClick(target, step.key);
+    EXPECT_DOUBLE_EQ(g_dScale, step.scale) << step.zoom;
+    EXPECT_EQ(Pane(frame, "paneZoom"), step.zoom);
+    if (step.scale >= 1.0) {  // larger than the window: the centre spot stays
+      EXPECT_NEAR(PictureAt(frame, centre).x(), spot.x(), 1.0) << step.zoom;
+      EXPECT_NEAR(PictureAt(frame, centre).y(), spot.y(), 1.0) << step.zoom;
+    }
+  }
+  EXPECT_EQ(Pane(frame, "panePictureSize"), "400 x 300");
+  // The described panes keep their places in front.
+  EXPECT_EQ(frame->statusBar()->findChildren<QLabel*>().size(), 4);
+}
+
+TEST_F(NavigationTest, FitAndActualSizeKeepTheSpotUnderThePointer) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  frame->resize(360, 300);
+  frame->activateWindow();
+  QTest::qWait(20);
+  Trigger(frame, ID_FIT_WINDOW);
+  ASSERT_LT(g_dScale, 1.0);
+  // A point on the fitted picture, half across and three quarters down:
+  // at actual size it can stay under the pointer.
+  const CPoint origin = frame->View()->Geometry().Origin();
+  const QPoint pointer(origin.x + int(200 * g_dScale), origin.y + int(225 * g_dScale));
+  Mouse(frame, QEvent::MouseMove, pointer);
+  const QPointF spot = PictureAt(frame, pointer);
+  QTest::keyClick(frame->ViewWidget(), Qt::Key_Colon);
+  ASSERT_EQ(g_dScale, 1.0) << g_dScale;
+  EXPECT_GT(frame->GetScrollPosition().x, 0);
+  EXPECT_NEAR(PictureAt(frame, pointer).x(), spot.x(), 1.0 / 0.5);
+  EXPECT_NEAR(PictureAt(frame, pointer).y(), spot.y(), 1.0 / 0.5);
+  QTest::keyClick(frame->ViewWidget(), Qt::Key_Slash);
+  EXPECT_TRUE(frame->View()->FitWindow());
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(0, 0));
+}
+
+TEST_F(NavigationTest, ASmallPictureIsCentredAndDraggingPans) {
+  CMainFrame* frame = Start({QString::fromStdString(photo)});
+  frame->resize(900, 700);
+  QTest::qWait(20);
+  Trigger(frame, ID_ACTUAL_SIZE);
+  CLumisanViewWidget* view = frame->ViewWidget();
+  const CSize client = view->ClientSize();
+  const CPoint origin = frame->View()->Geometry().Origin();
+  EXPECT_EQ(origin, CPoint((client.cx - 400) / 2, (client.cy - 300) / 2));
+  const QImage shown = view->Render(view->viewport()->size());
+  EXPECT_EQ(shown.pixel(origin.x, origin.y) & 0xFFFFFF, g_pImage->GetPixel(0, 299));
+  EXPECT_EQ(shown.pixel(origin.x - 1, origin.y) & 0xFFFFFF, 0u);
+
+  // The middle button drags the picture; so does the left one with space held.
+  frame->resize(360, 300);
+  QTest::qWait(20);
+  Mouse(frame, QEvent::MouseButtonPress, QPoint(100, 100), Qt::MiddleButton);
+  Mouse(frame, QEvent::MouseMove, QPoint(60, 70), Qt::MiddleButton);
+  Mouse(frame, QEvent::MouseButtonRelease, QPoint(60, 70), Qt::MiddleButton);
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(40, 30));
+  Mouse(frame, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
+  Mouse(frame, QEvent::MouseMove, QPoint(90, 90), Qt::LeftButton);
+  Mouse(frame, QEvent::MouseButtonRelease, QPoint(90, 90), Qt::LeftButton);
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(40, 30));  // a plain click does not drag
+  QTest::keyPress(view, Qt::Key_Space);
+  Mouse(frame, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
+  Mouse(frame, QEvent::MouseMove, QPoint(120, 110), Qt::LeftButton);
+  Mouse(frame, QEvent::MouseButtonRelease, QPoint(120, 110), Qt::LeftButton);
+  QTest::keyRelease(view, Qt::Key_Space);
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(20, 20));
 }
 
 TEST_F(ShellTest, MethodBoxUndoesTypedText) {
@@ -387,7 +534,8 @@ TEST_F(ShellTest, ScreenshotShowsPictureAndMenus) {
 
   // The picture: many different colours inside the view.
   CLumisanViewWidget* view = frame->ViewWidget();
-  const QPoint origin = view->viewport()->mapTo(frame, QPoint(0, 0));
+  const CPoint corner = frame->View()->Geometry().Origin();
+  const QPoint origin = view->viewport()->mapTo(frame, QPoint(corner.x, corner.y));
   QSet<QRgb> colours;
   for (int y = 0; y < 100; y += 3)
     for (int x = 0; x < 100; x += 3) colours.insert(shot.pixel(origin.x() + x, origin.y() + y));
