@@ -283,6 +283,26 @@ bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& pos
   return true;
 }
 
+LuminanceHistogram CountLuminances(const CDib32& image) {
+  LuminanceHistogram histogram{};
+  const int width = image.GetWidth();
+  for (int r = 0; r < image.GetHeight(); ++r) {
+    const std::uint32_t* row = image.Row(r);
+    for (int c = 0; c < width; ++c) {
+      // Black is most of a dark-noise picture, and its luminance is 0.
+      const std::uint32_t pixel = row[c] & 0x00FFFFFFu;
+      ++histogram[pixel == 0 ? 0 : CDib32::LuminanceOf(pixel)];
+    }
+  }
+  return histogram;
+}
+
+std::int64_t DefectsAboveLevel(const LuminanceHistogram& histogram, int level) {
+  std::int64_t count = 0;
+  for (int l = std::max(level + 1, 0); l < static_cast<int>(histogram.size()); ++l) count += histogram[l];
+  return count;
+}
+
 bool DetectDefects(DefectContext& context, const CDib32& image) {
   DefectMap& map = context.map;
   map.positions.clear();

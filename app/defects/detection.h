@@ -6,6 +6,7 @@
 
 #include <platform/cstring.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,14 @@ constexpr int kLevelAfterTooManyDefects = 40;
 // *count is then kMaxDefects + 1 and the lists hold what was found so far.
 bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& positions,
                  std::vector<std::uint32_t>& values, std::int32_t* count);
+
+// How many pixels of image have each luminance (0..255), the luminance
+// detection compares against the level.
+using LuminanceHistogram = std::array<std::uint32_t, 256>;
+LuminanceHistogram CountLuminances(const CDib32& image);
+// The defects FindDefects finds at level in the picture of histogram: its
+// pixels strictly above the level, counted past the limit too.
+std::int64_t DefectsAboveLevel(const LuminanceHistogram& histogram, int level);
 
 // Refills the context's map from image at the map's level. Success turns the
 // marks on and asks for a repaint. Too many defects: a notice, both lists

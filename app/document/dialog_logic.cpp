@@ -1,5 +1,6 @@
 #include "document/dialog_logic.h"
 
+#include "core/app_state.h"
 #include "core/user_interface.h"
 #include "document/commands.h"
 #include "document/lumisan_view.h"
@@ -70,7 +71,10 @@ void CRegistrationDialogLogic::PathChanged(const CString& path) {
 }
 
 void CRegistrationDialogLogic::Preview() {
-  if (m_path.IsEmpty()) return;
+  if (m_path.IsEmpty()) {
+    m_histogram.reset();
+    return;
+  }
   m_view->SetFitWindow();
   const bool wasBusy = m_busy;
   SetBusy(true);
@@ -78,8 +82,32 @@ void CRegistrationDialogLogic::Preview() {
   m_view->SetLevel(m_level);
   // A path still being typed names no readable file: detecting on the
   // picture left on screen would report the photograph's bright pixels.
-  if (m_view->LoadIntoCurrentPicture(m_path)) m_view->DetectDefectsOnCurrentPicture();
+  if (m_view->LoadIntoCurrentPicture(m_path)) {
+    m_histogram = CountLuminances(*g_pImage);
+    m_view->DetectDefectsOnCurrentPicture();
+  } else {
+    m_histogram.reset();
+  }
   SetBusy(wasBusy);
+}
+
+std::int64_t CRegistrationDialogLogic::LiveDefectCount() const {
+  return m_histogram ? DefectsAboveLevel(*m_histogram, m_shownLevel) : -1;
+}
+
+int CRegistrationDialogLogic::LowestPassingLevel() const {
+  if (!m_histogram) return 0;
+  int level = 0;
+  while (DefectsAboveLevel(*m_histogram, level) > kMaxDefects) ++level;
+  return level;
+}
+
+CString CRegistrationDialogLogic::LiveDefectText() const {
+  const std::int64_t count = LiveDefectCount();
+  if (count < 0) return CString();
+  CString text = CString::Formatted("このレベルの欠落画素: %lld 個", static_cast<long long>(count));
+  if (count > kMaxDefects) text += CString::Formatted("（%dを超えるため登録できません）", kMaxDefects);
+  return text;
 }
 
 bool CRegistrationDialogLogic::SliderReleased(int position, bool autoPreview) {
@@ -117,6 +145,7 @@ void CRegistrationDialogLogic::Accept(const CString& path, const CString& model,
 
 void CRegistrationDialogLogic::Cancel() {
   m_path.Empty();
+  m_histogram.reset();
   m_info.model.Empty();
   m_view->OpenCurrentFile();
   UserInterface().RequestRepaint();

@@ -3,9 +3,13 @@
 // toolkit and the widgets only show and forward.
 #pragma once
 
+#include "defects/detection.h"
+
 #include <platform/cstring.h>
 #include <platform/geometry.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 class CLumisanView;
@@ -77,6 +81,20 @@ class CRegistrationDialogLogic {
   int SliderPosition() const { return m_sliderPosition; }
   bool IsBusy() const { return m_busy; }
 
+  // What the dialog shows as evidence before OK: the luminances of the
+  // dark-noise picture the last preview loaded (none while no file could
+  // be read), and from them the defects each level finds, by the rule the
+  // registration detects with, so the count shown is the count it writes.
+  const std::optional<LuminanceHistogram>& Histogram() const { return m_histogram; }
+  // At the shown level (it follows the slider while dragging); -1 without
+  // a picture.
+  std::int64_t LiveDefectCount() const;
+  // The lowest level whose detection stays within the limit; levels below
+  // it fail. 0 without a picture.
+  int LowestPassingLevel() const;
+  // The count line under the slider; empty without a picture.
+  CString LiveDefectText() const;
+
  private:
   void SetBusy(bool busy);
 
@@ -87,6 +105,7 @@ class CRegistrationDialogLogic {
   int m_shownLevel = kInitialLevel;
   int m_sliderPosition = kInitialLevel;
   bool m_busy = false;
+  std::optional<LuminanceHistogram> m_histogram;
 };
 
 // The dark-frame page's history of chosen files, kept in section "DarkFrame"

@@ -12,9 +12,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
@@ -47,6 +50,13 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
   levelLayout->addWidget(m_levelLabel, 0, 2);
   levelLayout->addWidget(new QLabel(Utf8("高感度"), level), 1, 0, Qt::AlignLeft);
   levelLayout->addWidget(new QLabel(Utf8("低感度"), level), 1, 1, Qt::AlignRight);
+  m_histogram = new CDefectHistogram(level);
+  m_histogram->setObjectName("defectHistogram");
+  levelLayout->addWidget(m_histogram, 2, 0, 1, 3);
+  m_defectCount = new QLabel(level);
+  m_defectCount->setObjectName("defectCount");
+  m_defectCount->setWordWrap(true);
+  levelLayout->addWidget(m_defectCount, 3, 0, 1, 3);
 
   m_autoPreview = new QCheckBox(Utf8("オートプレビュー(&A)"), this);
   m_autoPreview->setVisible(false);
@@ -71,7 +81,10 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
 
   connect(browse, &QPushButton::clicked, this, &CRegistrationDialog::Browse);
   connect(m_path, &QLineEdit::textChanged, this, &CRegistrationDialog::OnPathChanged);
-  connect(preview, &QPushButton::clicked, this, [this] { Work([this] { m_logic.Preview(); }); });
+  connect(preview, &QPushButton::clicked, this, [this] {
+    Work([this] { m_logic.Preview(); });
+    ShowEvidence();
+  });
   connect(m_slider, &QSlider::valueChanged, this, &CRegistrationDialog::OnSliderValue);
   connect(m_slider, &QSlider::sliderReleased, this, &CRegistrationDialog::OnSliderReleased);
   connect(buttons, &QDialogButtonBox::accepted, this, &CRegistrationDialog::accept);
@@ -83,7 +96,7 @@ void CRegistrationDialog::InitDialog() {
   m_settingSlider = true;
   m_slider->setValue(m_logic.SliderPosition());
   m_settingSlider = false;
-  ShowLevel();
+  ShowEvidence();
 }
 
 void CRegistrationDialog::ClearPath() {
@@ -92,7 +105,16 @@ void CRegistrationDialog::ClearPath() {
   m_path->blockSignals(false);
 }
 
-void CRegistrationDialog::ShowLevel() { m_levelLabel->setText(QString::number(m_logic.ShownLevel())); }
+void CRegistrationDialog::ShowLevel() {
+  m_levelLabel->setText(QString::number(m_logic.ShownLevel()));
+  m_histogram->SetLevel(m_logic.ShownLevel());
+  m_defectCount->setText(ToQString(m_logic.LiveDefectText()));
+}
+
+void CRegistrationDialog::ShowEvidence() {
+  m_histogram->SetData(m_logic.Histogram(), m_logic.LowestPassingLevel());
+  ShowLevel();
+}
 
 bool CRegistrationDialog::Work(const std::function<void()>& work) {
   if (!m_guard) {
@@ -111,6 +133,7 @@ void CRegistrationDialog::OnPathChanged(const QString&) {
       m_info->Show(m_logic.Info());
     } while (m_pathPending);
   });
+  ShowEvidence();
   if (!done) m_pathPending = true;
 }
 
@@ -150,6 +173,7 @@ bool CRegistrationDialog::Restore() {
     ClearPath();
     m_info->Clear();
     m_logic.Cancel();
+    ShowEvidence();
   });
 }
 
@@ -163,4 +187,79 @@ void CRegistrationDialog::closeEvent(QCloseEvent* event) {
     event->accept();
   else
     event->ignore();
+}
+
+// ---------------------------------------------------------------------------
+// Histogram
+
+namespace {
+constexpr int kLuminances = 256;
+constexpr int kMargin = 2;
+}  // namespace
+
+CDefectHistogram::CDefectHistogram(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(kLuminances / 2 + 2 * kMargin, 60);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CDefectHistogram::SetData(const std::optional<LuminanceHistogram>& histogram, int lowestPassingLevel) {
+  m_histogram = histogram;
+  m_lowestPassing = lowestPassingLevel;
+  m_total = 0;
+  m_defects.fill(0);
+  if (m_histogram) {
+    for (int level = 0; level < kLuminances; ++level) m_defects[level] = DefectsAboveLevel(*m_histogram, level);
+    m_total = DefectsAboveLevel(*m_histogram, -1);
+  }
+  update();
+}
+
+void CDefectHistogram::SetLevel(int level) {
+  if (level == m_level) return;
+  m_level = level;
+  update();
+}
+
+QRect CDefectHistogram::Plot() const { return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
+
+int CDefectHistogram::LevelX(int level) const {
+  const QRect plot = Plot();
+  return plot.left() + (level + 1) * plot.width() / kLuminances;
+}
+
+int CDefectHistogram::CountY(std::int64_t count) const {
+  const QRect plot = Plot();
+  if (m_total <= 0 || count <= 0) return plot.bottom();
+  // log(1 + n): a single pixel still shows above the floor.
+  const double height = std::log1p(static_cast<double>(count)) / std::log1p(static_cast<double>(m_total));
+  return plot.bottom() - static_cast<int>(std::lround(height * plot.height()));
+}
+
+void CDefectHistogram::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect plot = Plot();
+  painter.fillRect(rect(), palette().base());
+  if (!m_histogram) return;
+
+  // The levels that would end the detection over the limit.
+  if (m_lowestPassing > 0)
+    painter.fillRect(QRect(QPoint(plot.left(), plot.top()), QPoint(LevelX(m_lowestPassing - 1), plot.bottom())),
+                     QColor(255, 200, 200));
+  for (int l = 0; l < kLuminances; ++l) {
+    const std::int64_t pixels = (*m_histogram)[l];
+    if (pixels == 0) continue;
+    painter.fillRect(QRect(QPoint(LevelX(l - 1), CountY(pixels)), QPoint(std::max(LevelX(l - 1), LevelX(l) - 1), plot.bottom())),
+                     QColor(150, 150, 150));
+  }
+  QPolygon defects;
+  for (int l = 0; l < kLuminances; ++l) defects << QPoint(LevelX(l), CountY(m_defects[l]));
+  painter.setPen(QPen(QColor(40, 90, 220), 1));
+  painter.drawPolyline(defects);
+  painter.setPen(QPen(QColor(220, 0, 0), 1, Qt::DashLine));
+  painter.drawLine(plot.left(), CountY(kMaxDefects), plot.right(), CountY(kMaxDefects));
+  painter.setPen(QPen(palette().text().color(), 1));
+  // The slider's ticks, so that the plot reads against the slider.
+  for (int l = CRegistrationDialogLogic::kSliderMin; l <= CRegistrationDialogLogic::kSliderMax; l += 10)
+    painter.drawLine(LevelX(l), plot.bottom() - 3, LevelX(l), plot.bottom());
+  painter.drawLine(LevelX(m_level), plot.top(), LevelX(m_level), plot.bottom());
 }

@@ -11,8 +11,12 @@
 
 #include <QDialog>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
+class CDefectHistogram;
 class CImageInfoPanel;
 class CLumisanView;
 class QCheckBox;
@@ -39,6 +43,8 @@ class CRegistrationDialog : public QDialog {
   QSlider* Slider() const { return m_slider; }
   QLineEdit* PathEdit() const { return m_path; }
   QLabel* LevelLabel() const { return m_levelLabel; }
+  QLabel* DefectCountLabel() const { return m_defectCount; }
+  CDefectHistogram* Histogram() const { return m_histogram; }
   const CRegistrationDialogLogic& Logic() const { return m_logic; }
 
   void accept() override;
@@ -52,6 +58,8 @@ class CRegistrationDialog : public QDialog {
   void OnSliderValue(int value);
   void OnSliderReleased();
   void ShowLevel();
+  // The histogram and the count follow the shown level and the picture.
+  void ShowEvidence();
   void Browse();
   bool Restore();
   bool Work(const std::function<void()>& work);
@@ -61,9 +69,43 @@ class CRegistrationDialog : public QDialog {
   QLineEdit* m_path;
   CImageInfoPanel* m_info;
   QLabel* m_levelLabel;
+  CDefectHistogram* m_histogram;
+  QLabel* m_defectCount;
   QCheckBox* m_autoPreview;
   bool m_settingSlider = false;
   bool m_pathPending = false;  // the path changed while the dialog was at work
   WorkGuard m_guard;
   FileChooser m_chooseFile = ChooseJpegFile;
+};
+
+// The dark-noise picture's luminances as a small plot, counts on a log
+// scale: grey bars for the pixels of each luminance, a blue line for the
+// defects each level finds, the defect limit as a red line with the levels
+// that exceed it shaded, and the detection level as a dark line.
+class CDefectHistogram : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CDefectHistogram(QWidget* parent = nullptr);
+  // None: an empty plot.
+  void SetData(const std::optional<LuminanceHistogram>& histogram, int lowestPassingLevel);
+  void SetLevel(int level);
+  QSize sizeHint() const override { return QSize(300, 90); }
+
+  // Window x of the boundary just above luminance level: the pixels right
+  // of it are defects.
+  int LevelX(int level) const;
+  // Window y of a count on the log scale.
+  int CountY(std::int64_t count) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect Plot() const;
+
+  std::optional<LuminanceHistogram> m_histogram;
+  std::array<std::int64_t, 256> m_defects{};  // found at each level
+  std::int64_t m_total = 0;
+  int m_lowestPassing = 0;
+  int m_level = 0;
 };

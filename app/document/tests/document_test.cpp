@@ -933,6 +933,63 @@ TEST_F(DocumentTest, RegistrationOkWritesTheMapsAndSelectsPixelReplacement) {
   EXPECT_FALSE(view->IsBusy());
 }
 
+// The count the dialog shows while the slider moves is the count that OK
+// then writes, and the level it marks as failing is the one that fails.
+TEST_F(DocumentTest, TheLiveDefectCountIsWhatRegistrationWrites) {
+  Create();
+  const CString camera = Photo("nikon-e4600.jpg", "camera.jpg");
+  g_csFilePath = camera;
+  // Faint noise over the whole picture and a sprinkling of hot pixels: low
+  // levels find far more than the limit, high ones only the hot pixels.
+  CDib32 dark;
+  dark.Resize(400, 300);
+  for (int r = 0; r < 300; ++r)
+    for (int c = 0; c < 400; ++c) {
+      const unsigned v = (c * 37 + r * 101) % 97 == 0 ? 230 : static_cast<unsigned>((c ^ r) % 13);
+      dark.SetPixel(c, r, v * 0x010101u);
+    }
+  const CString darkPath(folder.File("dark.jpg"));
+  ASSERT_TRUE(SaveWithExif(view->Processor(), dark, 95, camera, darkPath));
+  g_csFilePath.Empty();
+
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  EXPECT_EQ(dialog.LiveDefectCount(), -1);
+  dialog.PathChanged(darkPath);
+  ASSERT_TRUE(dialog.Histogram().has_value());
+  const int lowest = dialog.LowestPassingLevel();
+  ASSERT_GT(lowest, 1);
+  ASSERT_LE(lowest, 50);
+  const auto written = [&] {
+    DefectMap map;
+    LoadDefectMap(map, "E4600-400x300", kLandscape);
+    return static_cast<std::int64_t>(map.positions.size());
+  };
+  for (int level : {50, 20, lowest}) {
+    dialog.SliderMoved(level);
+    const std::int64_t shown = dialog.LiveDefectCount();
+    EXPECT_EQ(dialog.LiveDefectText(), CString::Formatted("このレベルの欠落画素: %lld 個", static_cast<long long>(shown)));
+    EXPECT_FALSE(dialog.SliderReleased(level, false));
+    dialog.Accept(darkPath, dialog.Info().model, "400", "300");
+    EXPECT_EQ(written(), shown) << level;
+    EXPECT_EQ(view->Map().count, shown) << level;
+  }
+  // One level lower the dialog says it fails, and OK writes nothing.
+  const std::int64_t before = written();
+  dialog.SliderMoved(lowest - 1);
+  EXPECT_GT(dialog.LiveDefectCount(), 30000);
+  EXPECT_NE(dialog.LiveDefectText().str().find("30000を超えるため登録できません"), std::string::npos);
+  dialog.SliderReleased(lowest - 1, false);
+  const size_t notices = ui.Messages().size();
+  dialog.Accept(darkPath, dialog.Info().model, "400", "300");
+  ASSERT_EQ(ui.Messages().size(), notices + 1);
+  EXPECT_EQ(ui.Messages().back().rfind("欠落画素が30000を超えました。", 0), 0u);
+  EXPECT_EQ(written(), before);
+
+  dialog.Cancel();
+  EXPECT_FALSE(dialog.Histogram().has_value());
+}
+
 TEST(DarkFrameHistory, KeepsTheLastTwentyOneInReverseComboOrder) {
   CMemoryProfile profile;
   for (int i = 0; i < 25; ++i)

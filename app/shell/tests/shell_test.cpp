@@ -372,6 +372,41 @@ TEST_F(ShellTest, RegistrationSliderLeftEndIsLevelOne) {
   EXPECT_FALSE(dialog->isVisible());
 }
 
+// The dialog shows what the level will find before OK: the count follows
+// the slider while it is dragged, the plot marks the level and the limit.
+TEST_F(ShellTest, RegistrationShowsTheDefectCountLive) {
+  CMainFrame* frame = Start();
+  Trigger(frame, ID_REGISTER_DEFECTS);
+  CRegistrationDialog* dialog = frame->RegistrationDialog();
+  EXPECT_TRUE(dialog->DefectCountLabel()->text().isEmpty());  // no picture yet
+  dialog->PathEdit()->setText(QString::fromStdString(photo));
+  ASSERT_TRUE(dialog->Logic().Histogram().has_value());
+  QSlider* slider = dialog->Slider();
+  slider->setSliderDown(true);
+  int lastX = -1;
+  for (int level : {5, 30, 50}) {
+    slider->setValue(level);
+    EXPECT_EQ(dialog->Logic().ShownLevel(), level);
+    const std::int64_t count = dialog->Logic().LiveDefectCount();
+    EXPECT_EQ(count, DefectsAboveLevel(*dialog->Logic().Histogram(), level));
+    EXPECT_TRUE(dialog->DefectCountLabel()->text().contains(QString::number(count))) << level;
+    // A daylight photograph has far more bright pixels than the limit.
+    EXPECT_TRUE(dialog->DefectCountLabel()->text().contains(QString::fromUtf8("登録できません"))) << level;
+    const int x = dialog->Histogram()->LevelX(level);
+    EXPECT_GT(x, lastX);
+    lastX = x;
+  }
+  slider->setSliderDown(false);
+  EXPECT_GT(dialog->Logic().LowestPassingLevel(), 50);
+  // The limit line stands above the floor and below the top of the plot.
+  CDefectHistogram* plot = dialog->Histogram();
+  EXPECT_LT(plot->CountY(30000), plot->CountY(0));
+  EXPECT_GT(plot->CountY(30000), plot->CountY(400 * 300));
+  EXPECT_FALSE(plot->grab().isNull());
+  dialog->reject();
+  EXPECT_TRUE(dialog->DefectCountLabel()->text().isEmpty());
+}
+
 TEST_F(ShellTest, BrowseRefusesFilesWithoutExif) {
   CMainFrame* frame = Start();
   Trigger(frame, ID_REGISTER_DEFECTS);
