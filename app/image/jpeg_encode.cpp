@@ -110,9 +110,9 @@ bool EncodeInto(const std::function<bool(const JOCTET*, std::size_t)>& write, co
 // do behind a restart marker) and joined behind one header that declares
 // the interval. The layout depends on the picture's size only, so the file
 // is the same bytes whatever the number of threads; it is the file the
-// library writes itself with that restart interval. The cost is 2 bytes of
-// marker, up to 1 of padding and a few bits of DC per band: about 150 bytes
-// in 7 MB for 24 megapixels.
+// library writes itself with that restart interval. Each band adds a
+// 2-byte marker, padding and fresh DC predictions: a few bytes either way
+// (a 24-megapixel photograph at quality 85 came out 60 bytes smaller).
 constexpr int kMcuSize = 16;      // the library's defaults subsample chroma 2 x 2
 constexpr int kBandMcuRows = 8;   // 128 rows: 32 bands for 4000 rows
 constexpr long long kMinBandedPixels = 1LL << 20;
