@@ -73,10 +73,11 @@ function(png_size file result)
   endif()
 endfunction()
 
-# Runs the installed program below root with no display.
+# Runs the installed program below root with no display. It must find its
+# libraries by its own run path, as on a machine where nothing else is set.
 macro(expect_version root what)
   run("${what}: lumisan --version" ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-      --unset=QT_QPA_PLATFORM "LD_LIBRARY_PATH=${root}/${LIBDIR}" "${root}/${BINDIR}/lumisan" --version)
+      --unset=QT_QPA_PLATFORM --unset=LD_LIBRARY_PATH "${root}/${BINDIR}/lumisan" --version)
   if(NOT out STREQUAL "lumisan ${VERSION}\n")
     fail("${what}: lumisan --version printed '${out}'")
   endif()
