@@ -2,6 +2,7 @@
 // reference in the same benchmark, so that the "ratio" counter (subject time
 // over reference time) is what to compare across machines:
 //   DetectDefects      against a plain loop computing every pixel's luminance;
+//   CountLuminances    (the registration dialog's histogram) against the same loop;
 //   SubtractDarkFrame  against the same loop, with a mostly black dark frame;
 //   ReplaceDefects     30000 defects with vertical runs of 50 (absolute time);
 //   RegisterDefectMap  on a 24-megapixel dark-noise JPEG against three raw
@@ -163,6 +164,19 @@ void BM_DetectDefects(benchmark::State& state) {
   ReportRatio(state, subject, reference);
 }
 BENCHMARK(BM_DetectDefects)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CountLuminances(benchmark::State& state) {
+  const CDib32& picture = DarkNoisePicture();
+  double subject = 0, reference = 0;
+  for (auto _ : state) {
+    TimeReference(state, reference, [&] { benchmark::DoNotOptimize(LuminanceLoop(picture)); });
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CountLuminances(picture));
+    subject += Milliseconds(std::chrono::steady_clock::now() - start);
+  }
+  ReportRatio(state, subject, reference);
+}
+BENCHMARK(BM_CountLuminances)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SubtractDarkFrame(benchmark::State& state) {
   const CDib32& dark = DarkFrame();

@@ -284,16 +284,31 @@ bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& pos
 }
 
 LuminanceHistogram CountLuminances(const CDib32& image) {
-  LuminanceHistogram histogram{};
+  // Dark-noise pictures are almost all pixels whose channels are below 32:
+  // their luminances come from a table made by the very same computation.
+  static const std::vector<BYTE> kDim = [] {
+    std::vector<BYTE> table(32 * 32 * 32);
+    for (std::uint32_t i = 0; i < table.size(); ++i)
+      table[i] = CDib32::LuminanceOf((i >> 10) << 16 | ((i >> 5) & 31) << 8 | (i & 31));
+    return table;
+  }();
+  // Four partial counts, so that runs of one luminance do not wait on each
+  // other's increments.
+  std::array<LuminanceHistogram, 4> partial{};
   const int width = image.GetWidth();
   for (int r = 0; r < image.GetHeight(); ++r) {
     const std::uint32_t* row = image.Row(r);
     for (int c = 0; c < width; ++c) {
-      // Black is most of a dark-noise picture, and its luminance is 0.
-      const std::uint32_t pixel = row[c] & 0x00FFFFFFu;
-      ++histogram[pixel == 0 ? 0 : CDib32::LuminanceOf(pixel)];
+      const std::uint32_t pixel = row[c];
+      const BYTE luminance = (pixel & 0x00E0E0E0u) == 0
+                                 ? kDim[(pixel >> 6 & 0x7C00) | (pixel >> 3 & 0x3E0) | (pixel & 31)]
+                                 : CDib32::LuminanceOf(pixel);
+      ++partial[c & 3][luminance];
     }
   }
+  LuminanceHistogram histogram{};
+  for (const LuminanceHistogram& part : partial)
+    for (std::size_t l = 0; l < histogram.size(); ++l) histogram[l] += part[l];
   return histogram;
 }
 

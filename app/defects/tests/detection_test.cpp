@@ -74,6 +74,33 @@ TEST(FindDefects, EqualsAPlainScanOfEveryPixel) {
   }
 }
 
+// The registration dialog's histogram and the count it shows for a level:
+// the same luminances and the same rule as the detection.
+TEST(CountLuminances, EqualsAPlainCountAndGivesTheDetectionsCount) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 50; ++trial) {
+    CDib32 image = Filled(1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 6));
+    for (std::size_t i = 0; i < image.PixelCount(); ++i) {
+      // Channels around the dim range's edge (31/32), now and then a bright
+      // one; bits 24-31 are noise.
+      std::uint32_t pixel = (random() & 0xFF000000u) | Rgb(random() % 40, random() % 40, random() % 40);
+      if (random() % 10 == 0) pixel |= (random() & 0xFFu) << (8 * (random() % 3));
+      image.Bits()[i] = pixel;
+    }
+    LuminanceHistogram plain{};
+    for (int r = 0; r < image.GetHeight(); ++r)
+      for (int c = 0; c < image.GetWidth(); ++c) ++plain[image.GetLuminance(c, r)];
+    const LuminanceHistogram histogram = CountLuminances(image);
+    ASSERT_EQ(histogram, plain) << "trial " << trial;
+    for (int level : {-1, 0, 1, 10, 25, 254, 255}) {
+      std::vector<std::uint32_t> positions, values;
+      std::int32_t count = 0;
+      ASSERT_TRUE(FindDefects(image, level, positions, values, &count));
+      ASSERT_EQ(DefectsAboveLevel(histogram, level), count) << "trial " << trial << " level " << level;
+    }
+  }
+}
+
 TEST(DetectDefects, PacksPositionsBottomRowFirst) {
   DefectTestBench bench;
   CDib32 image = Filled(640, 480);
