@@ -1,6 +1,7 @@
 #include "shell/view_widget.h"
 
 #include "document/lumisan_view.h"
+#include "document/view_geometry.h"
 
 #include <platform/dc.h>
 #include <platform/surface.h>
@@ -46,6 +47,9 @@ void CLumisanViewWidget::UpdateScrollRanges() {
   horizontalScrollBar()->setPageStep(client.width());
   verticalScrollBar()->setRange(0, qMax(0, m_total.cy - client.height()));
   verticalScrollBar()->setPageStep(client.height());
+  // The arrow keys and the scroll bars' arrows step as a wheel notch does.
+  horizontalScrollBar()->setSingleStep(WheelScrollStep(client.width()));
+  verticalScrollBar()->setSingleStep(WheelScrollStep(client.height()));
 }
 
 CPoint CLumisanViewWidget::ScrollPosition() const {

@@ -234,6 +234,8 @@ TEST_F(NavigationTest, TheWheelScrollsATenthOfTheViewAndZoomsWithCtrl) {
   EXPECT_EQ(frame->GetScrollPosition(), CPoint(client.cx / 10, client.cy / 10));
   Wheel(frame, QPoint(50, 50), 120);
   EXPECT_EQ(frame->GetScrollPosition(), CPoint(client.cx / 10, 0));
+  QTest::keyClick(frame->ViewWidget(), Qt::Key_Down);  // the arrow keys step alike
+  EXPECT_EQ(frame->GetScrollPosition(), CPoint(client.cx / 10, client.cy / 10));
 
   // Ctrl + wheel: a zoom step per notch around the pointer; a touchpad's
   // smaller turns add up to one.
