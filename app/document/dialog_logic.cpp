@@ -57,6 +57,8 @@ void CRegistrationDialogLogic::SetBusy(bool busy) {
 }
 
 void CRegistrationDialogLogic::Initialise() {
+  // The view clears the path each time it shows the dialog: no evidence yet.
+  m_histogram.reset();
   m_level = kInitialLevel;
   m_shownLevel = kInitialLevel;
   m_sliderPosition = kInitialLevel;

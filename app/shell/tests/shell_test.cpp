@@ -407,6 +407,13 @@ TEST_F(ShellTest, RegistrationShowsTheDefectCountLive) {
   EXPECT_FALSE(plot->grab().isNull());
   dialog->reject();
   EXPECT_TRUE(dialog->DefectCountLabel()->text().isEmpty());
+  // Shown again after an OK, it starts without the last file's evidence.
+  dialog->PathEdit()->setText(QString::fromStdString(photo));
+  dialog->hide();
+  Trigger(frame, ID_REGISTER_DEFECTS);
+  EXPECT_FALSE(dialog->Logic().Histogram().has_value());
+  EXPECT_TRUE(dialog->DefectCountLabel()->text().isEmpty());
+  dialog->reject();
 }
 
 TEST_F(ShellTest, BrowseRefusesFilesWithoutExif) {
