@@ -6,6 +6,7 @@
 #include "image/dib32.h"
 #include "image/jpeg_codec_p.h"
 
+#include "core/parallel.h"
 #include "core/user_interface.h"
 
 #include <jerror.h>
@@ -13,7 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <new>
+#include <system_error>
 
 namespace JpegRepair {
 
@@ -345,15 +349,28 @@ struct QuantSteps {
   }
 };
 
-// Adds the quantized difference to the block's coefficients (natural order,
-// as the quantization table).
-void AddQuantizedDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* block) {
+// The quantized DCT of a block's difference (natural order, as the
+// quantization table). A difference sample is at most 255 either way, so
+// no coefficient of its DCT exceeds 4080: it fits a JCOEF.
+void QuantizeDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* change) {
   double dct[kBlock][kBlock];
   DifferenceDct(difference, dct);
+  for (int k = 0; k < DCTSIZE2; ++k) change[k] = JCOEF(RoundToLong(dct[k / kBlock][k % kBlock] * steps.inverse[k]));
+}
+
+// Adds a quantized change to a block's coefficients, within what the coding
+// can carry.
+void AddChange(const JCOEF* change, JCOEF* block) {
   for (int k = 0; k < DCTSIZE2; ++k) {
-    const long value = long(block[k]) + RoundToLong(dct[k / kBlock][k % kBlock] * steps.inverse[k]);
+    const long value = long(block[k]) + change[k];
     block[k] = JCOEF(k == 0 ? std::clamp<long>(value, kMinDc, kMaxDc) : std::clamp<long>(value, -kMaxAc, kMaxAc));
   }
+}
+
+void AddQuantizedDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* block) {
+  JCOEF change[DCTSIZE2];
+  QuantizeDifference(difference, steps, change);
+  AddChange(change, block);
 }
 
 // Recomputes every block of every component that holds a changed pixel;
@@ -401,31 +418,60 @@ struct BlockOfPixel {
   }
 };
 
-// One component's changed blocks from the list of changed pixels.
-long RepairListedBlocks(j_decompress_ptr info, jvirt_barray_ptr coefficients, const jpeg_component_info& comp,
-                        const ComponentGrid& grid, const QuantSteps& table, const ChangedTiles& tiles, int width,
-                        int height, std::vector<BlockOfPixel>& order) {
+// What one component's blocks are and which quantization table they use,
+// copied from the header: the library changes its own state as it reads.
+struct ComponentLayout {
+  ComponentGrid grid;
+  long blocksPerRow;
+  JQUANT_TBL table;
+};
+
+// One component's changed blocks worked out from the list of changed pixels
+// alone, without the coefficients, so that it can run while they are read.
+struct ComponentChanges {
+  JQUANT_TBL table;             // the one the changes are quantized with
+  std::vector<long> blocks;     // block row * blocks per row + block column, ascending
+  std::vector<JCOEF> changes;   // DCTSIZE2 for each block, natural order
+};
+
+ComponentChanges ListedChanges(const ComponentLayout& layout, const ChangedTiles& tiles, int width, int height) {
   const std::vector<ChangedPixel>& pixels = tiles.Pixels();
-  const long perRow = long(comp.width_in_blocks);
-  order.clear();
+  const ComponentGrid& grid = layout.grid;
+  const long perRow = layout.blocksPerRow;
+  std::vector<BlockOfPixel> order;
+  order.reserve(pixels.size());
   for (int i = 0; i < int(pixels.size()); ++i) {
     const long bx = pixels[i].x / grid.pixelsPerSampleX / kBlock, by = pixels[i].y / grid.pixelsPerSampleY / kBlock;
     order.push_back({by * perRow + bx, i});
   }
   std::sort(order.begin(), order.end());
-  long repaired = 0;
+  ComponentChanges result;
+  result.table = layout.table;
+  const QuantSteps steps(layout.table);
   for (std::size_t i = 0; i < order.size();) {
     const long block = order[i].block;
     const int bx = int(block % perRow), by = int(block / perRow);
     double difference[kBlock][kBlock] = {};
     for (; i < order.size() && order[i].block == block; ++i)
       AddPixelDifference(pixels[std::size_t(order[i].pixel)], grid, bx, by, width - 1, height - 1, difference);
-    JBLOCKARRAY row =
-        (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients, JDIMENSION(by), 1, TRUE);
-    AddQuantizedDifference(difference, table, row[0][bx]);
-    ++repaired;
+    result.blocks.push_back(block);
+    result.changes.resize(result.changes.size() + DCTSIZE2);
+    QuantizeDifference(difference, steps, &result.changes[result.changes.size() - DCTSIZE2]);
   }
-  return repaired;
+  return result;
+}
+
+// Runs inside the caller's recovery frame (the library's array access may
+// fail).
+long ApplyListedChanges(j_decompress_ptr info, jvirt_barray_ptr coefficients, long perRow,
+                        const ComponentChanges& changes) {
+  for (std::size_t i = 0; i < changes.blocks.size(); ++i) {
+    const long block = changes.blocks[i];
+    JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients,
+                                                       JDIMENSION(block / perRow), 1, TRUE);
+    AddChange(&changes.changes[i * DCTSIZE2], row[0][block % perRow]);
+  }
+  return long(changes.blocks.size());
 }
 
 // One component's changed blocks, reading both pictures.
@@ -448,23 +494,72 @@ long RepairFlaggedBlocks(j_decompress_ptr info, jvirt_barray_ptr coefficients, c
   return repaired;
 }
 
+// The quantization table a component's blocks use: the one latched by its
+// first scan once the coefficients are read, the header's before.
+const JQUANT_TBL* ComponentTable(const jpeg_decompress_struct& info, const jpeg_component_info& comp) {
+  return comp.quant_table ? comp.quant_table : info.quant_tbl_ptrs[comp.quant_tbl_no];
+}
+
+ComponentGrid GridOf(const jpeg_decompress_struct& info, int c) {
+  const jpeg_component_info& comp = info.comp_info[c];
+  return {info.num_components == 1 ? 0 : c, info.max_h_samp_factor / comp.h_samp_factor,
+          info.max_v_samp_factor / comp.v_samp_factor};
+}
+
+// Empty when a table is still missing from the header: the changes are
+// then worked out after the read.
+std::vector<ComponentLayout> LayoutsFromHeader(const jpeg_decompress_struct& info) {
+  std::vector<ComponentLayout> layouts;
+  for (int c = 0; c < info.num_components; ++c) {
+    const JQUANT_TBL* table = ComponentTable(info, info.comp_info[c]);
+    if (!table) return {};
+    layouts.push_back({GridOf(info, c), long(info.comp_info[c].width_in_blocks), *table});
+  }
+  return layouts;
+}
+
+// Where the pictures differ and, when the changed pixels are listed, every
+// component's changed blocks: pixels and tables are all this needs.
+struct ChangeSurvey {
+  ChangedTiles tiles;
+  std::vector<ComponentChanges> components;  // one per layout, listed pictures only
+
+  ChangeSurvey(const CDib32& original, const CDib32& processed, const std::vector<ComponentLayout>& layouts)
+      : tiles(original, processed) {
+    if (!tiles.Listed()) return;
+    for (const ComponentLayout& layout : layouts)
+      components.push_back(ListedChanges(layout, tiles, original.GetWidth(), original.GetHeight()));
+  }
+};
+
 // Recomputes every block of every component that holds a changed pixel;
 // returns how many. Runs inside the caller's recovery frame (the library's
-// array access may fail); order is scratch space that must outlive it.
+// array access may fail). A change worked out with a table that a later
+// scan replaced is worked out again with the table the blocks use.
 long RepairBlocks(j_decompress_ptr info, jvirt_barray_ptr* coefficients, const CDib32& original,
-                  const CDib32& processed, const ChangedTiles& tiles, std::vector<BlockOfPixel>& order) {
+                  const CDib32& processed, const ChangeSurvey& survey) {
   long repaired = 0;
   for (int c = 0; c < info->num_components; ++c) {
     const jpeg_component_info& comp = info->comp_info[c];
-    const ComponentGrid grid{info->num_components == 1 ? 0 : c, info->max_h_samp_factor / comp.h_samp_factor,
-                             info->max_v_samp_factor / comp.v_samp_factor};
-    const JQUANT_TBL* table = comp.quant_table ? comp.quant_table : info->quant_tbl_ptrs[comp.quant_tbl_no];
+    const JQUANT_TBL* table = ComponentTable(*info, comp);
     if (!table) ERREXIT1(info, JERR_NO_QUANT_TABLE, comp.quant_tbl_no);
-    const QuantSteps steps(*table);
-    repaired += tiles.Listed() ? RepairListedBlocks(info, coefficients[c], comp, grid, steps, tiles,
-                                                    original.GetWidth(), original.GetHeight(), order)
-                               : RepairFlaggedBlocks(info, coefficients[c], comp, grid, steps, tiles, original,
-                                                     processed);
+    const ComponentGrid grid = GridOf(*info, c);
+    if (!survey.tiles.Listed()) {
+      repaired += RepairFlaggedBlocks(info, coefficients[c], comp, grid, QuantSteps(*table), survey.tiles, original,
+                                      processed);
+      continue;
+    }
+    const long perRow = long(comp.width_in_blocks);
+    const bool surveyed = std::size_t(c) < survey.components.size() &&
+                          std::memcmp(survey.components[std::size_t(c)].table.quantval, table->quantval,
+                                      sizeof table->quantval) == 0;
+    if (surveyed) {
+      repaired += ApplyListedChanges(info, coefficients[c], perRow, survey.components[std::size_t(c)]);
+    } else {
+      const ComponentChanges changes =
+          ListedChanges({grid, perRow, *table}, survey.tiles, original.GetWidth(), original.GetHeight());
+      repaired += ApplyListedChanges(info, coefficients[c], perRow, changes);
+    }
   }
   return repaired;
 }
@@ -526,13 +621,30 @@ bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, 
   return true;
 }
 
-bool RunRepair(Reader& r, const CDib32& original, const CDib32& processed, const ChangedTiles& tiles,
-               std::vector<BlockOfPixel>& order, jvirt_barray_ptr*& coefficients, long& repaired) {
+bool RunReadCoefficients(Reader& r, jvirt_barray_ptr*& coefficients) {
   if (setjmp(r.trap.recovery)) return false;
   coefficients = jpeg_read_coefficients(&r.info);
-  if (r.damaged) return false;
-  repaired = RepairBlocks(&r.info, coefficients, original, processed, tiles, order);
+  return !r.damaged;
+}
+
+bool RunRepair(Reader& r, const CDib32& original, const CDib32& processed, const ChangeSurvey& survey,
+               jvirt_barray_ptr* coefficients, long& repaired) {
+  if (setjmp(r.trap.recovery)) return false;
+  repaired = RepairBlocks(&r.info, coefficients, original, processed, survey);
   return true;
+}
+
+// On a helper thread when there is one to spare, else (or when no thread can
+// be had) when its result is asked for.
+template <typename Work>
+auto StartAside(Work work) {
+  if (WorkerThreads() > 1) {
+    try {
+      return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+    }
+  }
+  return std::async(std::launch::deferred, work);
 }
 
 // The source's tables, sampling and density for an encode from pixels.
@@ -599,12 +711,17 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   if (!RunReadHeader(reader, source, /*keepMarkers=*/true)) return ReadFailure(reader);
   if (Result checked = CheckCoding(reader.info, processed); !checked.ok()) return checked;
 
-  const ChangedTiles tiles(decodedOriginal, processed);
+  // The comparison and the blocks' changes need no coefficient: they are
+  // worked out while the library decodes them.
+  const std::vector<ComponentLayout> layouts = LayoutsFromHeader(reader.info);
+  std::future<std::unique_ptr<ChangeSurvey>> surveying =
+      StartAside([&] { return std::make_unique<ChangeSurvey>(decodedOriginal, processed, layouts); });
   jvirt_barray_ptr* coefficients = nullptr;
+  const bool read = RunReadCoefficients(reader, coefficients);
+  const std::unique_ptr<ChangeSurvey> survey = surveying.get();
+  if (!read) return ReadFailure(reader);
   long repaired = 0;
-  std::vector<BlockOfPixel> order;
-  if (!RunRepair(reader, decodedOriginal, processed, tiles, order, coefficients, repaired))
-    return ReadFailure(reader);
+  if (!RunRepair(reader, decodedOriginal, processed, *survey, coefficients, repaired)) return ReadFailure(reader);
 
   Result result;
   result.blocksReencoded = repaired;
