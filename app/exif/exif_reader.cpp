@@ -149,6 +149,11 @@ void CExifInfo::Reset() {
   m_csDateTime.Empty();
   m_nDateTimeEntryPos = -1;
   m_nFileSize = -1;
+  // The block's position goes too: a read that finds no block (a TIFF name,
+  // a file without one) must not leave the one an earlier read found.
+  m_bIntel = 0;
+  m_nIdentPos = 0;
+  m_nTiffBase = 0;
 }
 
 uint16_t CExifInfo::Read16(const unsigned char* p) const {

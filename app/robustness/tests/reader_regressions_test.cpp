@@ -4,8 +4,11 @@
 
 #include "batch/ini_profile.h"
 #include "core/settings.h"
+#include "exif/exif_reader.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+
+#include <memory>
 
 namespace robustness {
 namespace {
@@ -45,6 +48,28 @@ TEST(ReaderRegressions, ABitmapWithOneSideOfZeroPixelsIsRefused) {
   CDib32 picture;
   CDibProcessor processor;
   EXPECT_FALSE(processor.Load(picture, found.c_str()));
+}
+
+TEST(ReaderRegressions, AReadLeavesNoBlockPositionOfAnEarlierRead) {
+  // The walk found this block behind another segment and recorded its
+  // position; reading the same bytes under a TIFF name then kept it, so the
+  // record differed from a fresh one's.
+  CTempFolder folder;
+  const std::string bytes = ReadBytes(Seed("fuzz_exif_reader/walk-then-tiff-name.jpg"));
+  const std::string jpeg = folder.File("found.jpg");
+  const std::string tiff = folder.File("found.tif");
+  WriteBytes(jpeg, bytes);
+  WriteBytes(tiff, bytes);
+  auto reused = std::make_unique<CExifInfo>();
+  reused->ReadExifFromSegments(jpeg.c_str());
+  for (const std::string& path : {tiff, jpeg}) {
+    SCOPED_TRACE(path);
+    auto fresh = std::make_unique<CExifInfo>();
+    EXPECT_EQ(reused->ReadExif(path.c_str()), fresh->ReadExif(path.c_str()));
+    EXPECT_EQ(reused->m_nIdentPos, fresh->m_nIdentPos);
+    EXPECT_EQ(reused->m_nTiffBase, fresh->m_nTiffBase);
+    EXPECT_EQ(reused->m_bIntel, fresh->m_bIntel);
+  }
 }
 
 // The settings as a profile at path reads them.
