@@ -6,17 +6,13 @@
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "batch/ini_profile.h"
+#include "core/paths.h"
 #include "core/user_interface.h"
 #include "defects/map_relocation.h"
-
-#include "core/paths.h"
+#include "defects/maps_lock.h"
 #include "document/commands.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <cstdio>
 #include <string>
@@ -82,35 +78,6 @@ int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptio
   return kAllProcessed;
 }
 
-// Registration rewrites the three maps of a model one after the other; a
-// batch repairing with them in another process (GNU Parallel, a second
-// terminal) at that moment could pair a new map with an old one. So a
-// registration holds the program folder's lock alone, and runs that read the
-// maps share it: the two never overlap, and neither kind waits for its own.
-// The lock file lives in the user's own program folder.
-class CMapsLock {
- public:
-  enum class Kind { Reading, Registering };
-  explicit CMapsLock(Kind kind) {
-    const CString folder = ProgramFolder();
-    if (folder.IsEmpty()) return;
-    m_fd = ::open(JoinPath(folder, ".maps.lock"), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) return;  // a folder we cannot write: no registration can run there either
-    while (::flock(m_fd, kind == Kind::Registering ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-    }
-  }
-  ~CMapsLock() { Release(); }
-  CMapsLock(const CMapsLock&) = delete;
-  CMapsLock& operator=(const CMapsLock&) = delete;
-  void Release() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd = -1;
-};
-
 }  // namespace
 
 bool IsInformationOption(const char* argument) {
@@ -149,7 +116,9 @@ int RunBatch(int argc, char** argv) {
 
   ReportRelocation(MoveMapsFromExecutableFolder());
   // Taken before the view reads the selected map at its creation.
+  // Held for the whole run, so that every file of a repair meets one set of maps.
   CMapsLock maps(options.IsRegistration() ? CMapsLock::Kind::Registering : CMapsLock::Kind::Reading);
+  maps.Acquire(CMapsLock::kWaitWithoutLimit, false);
   CBatchUserInterface ui(stdout, ::isatty(STDOUT_FILENO) != 0);
   CUserInterfaceScope installed(&ui);
   CBatchRunner runner(ui, profile);

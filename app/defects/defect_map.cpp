@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/user_interface.h"
 #include "defects/defect_map_file.h"
+#include "defects/maps_lock.h"
 #include "image/jpeg_file.h"
 
 #include <dirent.h>
@@ -21,6 +22,9 @@ namespace {
 // Far above any real map (30000 defects take 240 kB); a bigger file is not
 // one of ours and is not read into memory.
 constexpr std::size_t kMaxMapFileBytes = 256u << 20;
+// A registration holds the maps lock for seconds. A load waits without
+// letting events through: no command expects to run in the middle of one.
+constexpr int kMapReadWaitMilliseconds = 30 * 1000;
 
 constexpr char kLandscapeSuffix[] = ".ccd";
 
@@ -83,6 +87,10 @@ bool SaveDefectMap(const DefectMap& map, const CString& name, int orientation, s
 MapLoadResult LoadDefectMap(DefectMap& map, const CString& name, int orientation) {
   const CString path = MapFilePath(name, orientation);
   if (path.IsEmpty()) return MapLoadResult::UnsafeName;
+  // Map files are replaced whole, so a read that outwaits a stuck
+  // registration still gets one file intact: it goes on without the lock.
+  CMapsLock lock(CMapsLock::Kind::Reading);
+  lock.Acquire(kMapReadWaitMilliseconds, false);
   const MapFileState state = InspectMapFile(path);
   if (state == MapFileState::Missing) return MapLoadResult::NotFound;
   std::vector<std::uint8_t> bytes;

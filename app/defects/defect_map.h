@@ -79,7 +79,9 @@ enum class MapLoadResult {
 // Replaces the map with the file of (name, orientation) when that file can be
 // opened and parses completely; otherwise the map keeps its whole previous
 // content. A damaged or truncated file is reported to the user in one notice
-// naming the file.
+// naming the file. The read shares the maps lock, so it never falls in the
+// middle of a registration in another process; after half a minute it reads
+// without the lock.
 MapLoadResult LoadDefectMap(DefectMap& map, const CString& name, int orientation);
 
 // The registered names in the program's folder, each once: the names of the

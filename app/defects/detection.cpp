@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/user_interface.h"
 #include "defects/defect_map.h"
+#include "defects/maps_lock.h"
 #include "exif/exif_reader.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -13,10 +14,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,39 +122,7 @@ class CRotatedCopies {
   CString m_left;
 };
 
-// Holds the registration lock: a flock on the program's folder itself, so
-// that no lock file is left there. flock locks go with the process, so a
-// crashed registration leaves none behind either.
-class CRegistrationLock {
- public:
-  CRegistrationLock() = default;
-  ~CRegistrationLock() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  CRegistrationLock(const CRegistrationLock&) = delete;
-  CRegistrationLock& operator=(const CRegistrationLock&) = delete;
-
-  // False when another registration kept the lock for the whole wait. A
-  // folder that cannot be opened cannot take maps either; the registration
-  // then goes on and reports the files it could not write.
-  bool Acquire() {
-    m_fd = ::open(ProgramFolder(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0) return true;
-    CUserInterface& ui = UserInterface();
-    for (int waited = 0; ::flock(m_fd, LOCK_EX | LOCK_NB) != 0; waited += kPollMilliseconds) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return true;
-      if (waited >= kMaxWaitMilliseconds) return false;
-      ui.ProcessPendingEvents();
-      ::usleep(kPollMilliseconds * 1000);
-    }
-    return true;
-  }
-
- private:
-  static constexpr int kPollMilliseconds = 50;
-  static constexpr int kMaxWaitMilliseconds = 60 * 1000;
-  int m_fd = -1;
-};
+constexpr int kRegistrationWaitMilliseconds = 60 * 1000;
 
 constexpr char kRegistrationBusyNotice[] =
     "別の欠落画素の登録が終わらないため、登録できませんでした。\r\nしばらくしてから、もう一度登録してください。\r\n";
@@ -349,8 +315,8 @@ RegistrationResult RegisterDefectMap(DefectContext& context, const CString& path
     ui.ShowMessage(UnsafeModelNotice(model));
     return result;
   }
-  CRegistrationLock lock;
-  if (!lock.Acquire()) {
+  CMapsLock lock(CMapsLock::Kind::Registering);
+  if (!lock.Acquire(kRegistrationWaitMilliseconds, true)) {
     ui.ShowMessage(kRegistrationBusyNotice);
     return result;
   }

@@ -52,11 +52,11 @@ struct RegistrationResult {
 // the three map files written, the temporaries removed, the landscape map
 // loaded and the new name selected. An empty path or model only sets the
 // level and the map size. A model that would make an unsafe file name is
-// refused with a notice before anything is touched. Registrations are
-// serialised across program windows and batch runs by an exclusive flock on
-// the program's folder (two at once could leave the three maps of a name
-// from two dark-noise pictures): one waits for the other, letting events
-// through, and gives up with a notice after a minute. The rotated copies get
+// refused with a notice before anything is touched. A registration holds
+// the maps lock alone (two at once could leave the three maps of a name from
+// two dark-noise pictures, a reader could pair a new map with an old one):
+// it waits for the others, letting events through, and gives up with a
+// notice after a minute. The rotated copies get
 // names of their own, so that no file of the folder is overwritten.
 RegistrationResult RegisterDefectMap(DefectContext& context, const CString& path, const CString& model, int width,
                                      int height, int level);

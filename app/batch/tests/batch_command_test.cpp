@@ -394,7 +394,7 @@ TEST_F(BatchCommand, RegistrationWaitsForRunsReadingTheMaps) {
   ASSERT_GE(reader, 0);
   if (reader == 0) {
     // What a reading run holds, taken by a process of its own.
-    const int fd = ::open(Path("home/.maps.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(Path("home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
     WriteBytes(locked, {});
     ::usleep(700 * 1000);
