@@ -361,10 +361,11 @@ void QuantizeDifference(const double difference[kBlock][kBlock], const QuantStep
 // Adds a quantized change to a block's coefficients, within what the coding
 // can carry.
 void AddChange(const JCOEF* change, JCOEF* block) {
-  for (int k = 0; k < DCTSIZE2; ++k) {
-    const long value = long(block[k]) + change[k];
-    block[k] = JCOEF(k == 0 ? std::clamp<long>(value, kMinDc, kMaxDc) : std::clamp<long>(value, -kMaxAc, kMaxAc));
-  }
+  block[0] = JCOEF(std::clamp(int(block[0]) + change[0], int(kMinDc), int(kMaxDc)));
+  // Branch-free, so that the compiler adds many at once: this runs for
+  // every coefficient of every changed block after the read.
+  for (int k = 1; k < DCTSIZE2; ++k)
+    block[k] = JCOEF(std::min(std::max(int(block[k]) + change[k], -int(kMaxAc)), int(kMaxAc)));
 }
 
 void AddQuantizedDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* block) {
@@ -465,13 +466,26 @@ ComponentChanges ListedChanges(const ComponentLayout& layout, const ChangedTiles
 // fail).
 long ApplyListedChanges(j_decompress_ptr info, jvirt_barray_ptr coefficients, long perRow,
                         const ComponentChanges& changes) {
-  for (std::size_t i = 0; i < changes.blocks.size(); ++i) {
+  const auto blockAt = [&](std::size_t i) {
     const long block = changes.blocks[i];
     JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients,
                                                        JDIMENSION(block / perRow), 1, TRUE);
-    AddChange(&changes.changes[i * DCTSIZE2], row[0][block % perRow]);
+    return row[0][block % perRow];
+  };
+  // Scattered blocks of a large array each cost a trip to memory; asking
+  // for a few ahead overlaps the trips. A prefetch never faults, so a
+  // pointer that a later access made stale costs nothing but the miss.
+  constexpr std::size_t kAhead = 16;
+  const std::size_t count = changes.blocks.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(blockAt(i + kAhead));
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + 64, 1);
+    }
+    AddChange(&changes.changes[i * DCTSIZE2], blockAt(i));
   }
-  return long(changes.blocks.size());
+  return long(count);
 }
 
 // One component's changed blocks, reading both pictures.
