@@ -79,8 +79,8 @@ constexpr long kMaxSegmentWalk = 16L << 20;
 // The EXIF APP1 segment of a JPEG file (FF E1, its length field, "Exif\0\0"
 // and the TIFF structure), wherever it stands before the first scan; empty
 // when there is none or the segments are broken. Only the segment headers
-// and that segment are read. Keep in step with FindApp1 of exif_writer.cpp,
-// which takes the same segment into a saved copy.
+// and that segment are read, which is why this walk reads the file and does
+// not take jpeg_metadata::HeaderSegments over bytes in memory.
 std::vector<unsigned char> FindExifSegment(const char* path) {
   std::FILE* file = path ? OpenRegularFileStream(path) : nullptr;
   if (!file) return {};

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/file_io.h"
+#include "exif/jpeg_metadata.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,14 +14,12 @@ namespace {
 // broken or hostile name from taking all memory.
 constexpr std::size_t kMaxFileBytes = std::size_t(1) << 30;
 
-// The marker walk stops this close to the end, as a segment header and a
-// little payload must still fit.
+// A file this short, or a start of image this close to its end, holds no
+// segment worth taking.
 constexpr std::size_t kTailMargin = 16;
 
 constexpr std::uint8_t kMarkerPrefix = 0xFF;
 constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kApp1 = 0xE1;
 
 constexpr uint16_t kTypeAscii = 2;
@@ -53,37 +52,27 @@ App1Search FindApp1(const ByteVector& data) {
   auto none = [](const char* why) { return App1Search{0, 0, why}; };
   const std::size_t size = data.size();
   if (size <= kTailMargin) return none("too short for a JPEG");
-  const std::size_t walkEnd = size - kTailMargin;
-
+  // Bytes before the first marker are skipped, as decoders do.
   std::size_t first = 0;
   while (first < size && data[first] != kMarkerPrefix) ++first;
-  if (first > walkEnd || data[first + 1] != kStartOfImage || data[first + 2] != kMarkerPrefix)
-    return none("no start of image");
+  if (first > size - kTailMargin || data[first + 1] != kStartOfImage) return none("no start of image");
 
-  // pos is the code byte of a marker. The walk ends at the scan: behind it
-  // lies entropy-coded data, not segments.
-  std::size_t pos = first + 3;
+  const std::uint8_t* jpeg = data.data() + first;
+  const std::vector<jpeg_metadata::Segment> segments = jpeg_metadata::HeaderSegments(jpeg, size - first);
   App1Search firstApp1{0, 0, nullptr};
-  while (pos < walkEnd) {
-    const std::uint8_t code = data[pos];
-    if (data[pos - 1] != kMarkerPrefix || code == kStartOfScan || code == kEndOfImage) break;
-    if (code == kMarkerPrefix) {  // fill byte before a marker
-      ++pos;
-      continue;
-    }
-    const uint16_t length = BigEndian16(&data[pos + 1]);
-    if (code == kApp1) {
-      if (length < 2 || pos + 1 + length > size)
-        return firstApp1.length ? firstApp1 : none("APP1 segment runs past the end");
-      const App1Search here{pos + 1, length, nullptr};
-      // The EXIF segment may stand behind another APP1 (XMP): that is the
-      // block to carry; without one the first APP1 is the answer.
-      if (HasExifIdentifier(&data[here.lengthField], std::size_t(length))) return here;
-      if (firstApp1.length == 0) firstApp1 = here;
-    }
-    pos += std::size_t(length) + 2;
+  for (const jpeg_metadata::Segment& segment : segments) {
+    if (segment.code != kApp1) continue;
+    const App1Search here{first + segment.start + 2, int(segment.size - 2), nullptr};
+    // The EXIF segment may stand behind another APP1 (XMP): that is the
+    // block to carry; without one the first APP1 is the answer.
+    if (HasExifIdentifier(&data[here.lengthField], segment.size - 2)) return here;
+    if (firstApp1.length == 0) firstApp1 = here;
   }
-  return firstApp1.length ? firstApp1 : none("no APP1 segment");
+  if (firstApp1.length) return firstApp1;
+  // The walk stops at a segment that does not fit the file.
+  const std::size_t end = segments.empty() ? 2 : segments.back().start + segments.back().size;
+  const bool cutApp1 = end + 1 < size - first && jpeg[end] == kMarkerPrefix && jpeg[end + 1] == kApp1;
+  return none(cutApp1 ? "APP1 segment runs past the end" : "no APP1 segment");
 }
 
 }  // namespace

@@ -30,23 +30,6 @@ namespace {
 
 constexpr int kQuality = 90;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string Exiftool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{ExiftoolPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  int status = 0;
-  std::string out = RunProgram(argv, &status, /*mergeStderr=*/true);
-  EXPECT_EQ(status, 0) << out;
-  return out;
-}
-
 // Every EXIF and maker-note tag with its value, as exiftool lists them.
 std::vector<std::string> ExifTags(const std::string& path) {
   return Lines(Exiftool({"-a", "-G1", "-s", "-n", "-EXIF:all", "-MakerNotes:all", path}));

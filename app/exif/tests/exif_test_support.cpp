@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,6 +65,22 @@ std::string RunProgram(const std::vector<std::string>& argv, int* status, bool m
 std::string ExiftoolPath() {
   std::string path = LUMISAN_EXIFTOOL;
   return path.find("NOTFOUND") == std::string::npos ? path : std::string();
+}
+
+std::string Exiftool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{ExiftoolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int status = 0;
+  std::string out = RunProgram(argv, &status, /*mergeStderr=*/true);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 Bytes TiffBuilder::U16(std::uint16_t v) const {

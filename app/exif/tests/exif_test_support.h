@@ -23,6 +23,12 @@ std::string RunProgram(const std::vector<std::string>& argv, int* status, bool m
 // exiftool's path, or empty when the build did not find it.
 std::string ExiftoolPath();
 
+// Runs exiftool with args and returns what it wrote, stderr included; a
+// failing run fails the test.
+std::string Exiftool(const std::vector<std::string>& args);
+
+std::vector<std::string> Lines(const std::string& text);
+
 // A TIFF structure built entry by entry. Values of up to four bytes go into
 // the value field, longer ones into a data area behind the directories.
 class TiffBuilder {

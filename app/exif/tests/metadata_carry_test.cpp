@@ -86,22 +86,6 @@ TEST(CarryMetadata, ADamagedSourceGivesWhatStandsBeforeTheDamage) {
   EXPECT_EQ(encoded, Join({kSoi, Segment(0xE0, Jfif(0, 1)), comment, Segment(0xDA, "s"), kEoi}));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Exiftool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{ExiftoolPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  int status = 0;
-  std::string out = RunProgram(argv, &status, /*mergeStderr=*/true);
-  EXPECT_EQ(status, 0) << out;
-  return out;
-}
-
 // Every metadata tag exiftool finds, group and name first, values as
 // numbers, sorted; file-system, derived and coding tags left out, and the one tag a
 // save rewrites (IFD0 ModifyDate, the EXIF DateTime).
