@@ -61,6 +61,10 @@ struct Result {
 // segment in order, except the multi-picture index (APP2 "MPF"); the preview
 // images appended behind the picture are left out as well, since both
 // address the old file's byte layout and show the unrepaired picture.
+// While the library decodes the coefficients, the pictures are compared and
+// the changed blocks' new coefficients worked out on one helper thread
+// (unless WorkerThreads() is 1), holding 128 bytes per changed block until
+// they are added; the file is the same either way.
 Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32& decodedOriginal,
                            const CDib32& processed, std::vector<std::uint8_t>& output);
 
