@@ -40,6 +40,16 @@ constexpr Signature kSignatures[] = {
     {kApp2, "MPF", 4, SegmentKind::MultiPicture},
 };
 
+// What a marker code and its payload (behind the length field) stand for.
+SegmentKind Classify(std::uint8_t code, const std::uint8_t* payload, std::size_t payloadSize) {
+  if (code == kComment) return SegmentKind::Comment;
+  if (code == kApp13) return SegmentKind::Photoshop;
+  for (const Signature& s : kSignatures)
+    if (s.code == code && payloadSize >= s.length && std::memcmp(payload, s.identifier, s.length) == 0)
+      return s.kind;
+  return SegmentKind::Other;
+}
+
 bool IsStandaloneMarker(std::uint8_t code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
 
 std::vector<Segment> CarriedSegments(const std::vector<Segment>& segments) {
@@ -66,15 +76,6 @@ const Segment* FindKind(const std::vector<Segment>& segments, SegmentKind kind) 
 }
 
 }  // namespace
-
-SegmentKind Classify(std::uint8_t code, const std::uint8_t* payload, std::size_t payloadSize) {
-  if (code == kComment) return SegmentKind::Comment;
-  if (code == kApp13) return SegmentKind::Photoshop;
-  for (const Signature& s : kSignatures)
-    if (s.code == code && payloadSize >= s.length && std::memcmp(payload, s.identifier, s.length) == 0)
-      return s.kind;
-  return SegmentKind::Other;
-}
 
 std::vector<Segment> HeaderSegments(const std::uint8_t* data, std::size_t size) {
   std::vector<Segment> segments;

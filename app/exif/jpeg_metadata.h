@@ -38,9 +38,6 @@ struct Segment {
   SegmentKind kind;
 };
 
-// What a marker code and its payload (behind the length field) stand for.
-SegmentKind Classify(std::uint8_t code, const std::uint8_t* payload, std::size_t payloadSize);
-
 // The segments between the start of image and the first scan, in file order.
 // The walk stops quietly at anything that is not a well-formed segment, so a
 // damaged file yields the segments before the damage.
