@@ -19,9 +19,6 @@
 
 namespace {
 
-// Far above any real map (30000 defects take 240 kB); a bigger file is not
-// one of ours and is not read into memory.
-constexpr std::size_t kMaxMapFileBytes = 256u << 20;
 // A registration holds the maps lock for seconds. A load waits without
 // letting events through: no command expects to run in the middle of one.
 constexpr int kMapReadWaitMilliseconds = 30 * 1000;

@@ -9,6 +9,7 @@
 
 #include <platform/cstring.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,10 @@ inline int PositionRowValue(std::uint32_t position) { return static_cast<int>(po
 constexpr int kLandscape = 0;
 constexpr int kPortraitRight = 1;  // rotated clockwise
 constexpr int kPortraitLeft = 3;
+
+// Far above any real map (30000 defects take 240 kB); a bigger file is not
+// one of ours and is not read into memory.
+constexpr std::size_t kMaxMapFileBytes = 256u << 20;
 
 // ".ccd", ".Rccd" or ".Lccd"; any other code counts as landscape.
 const char* MapSuffix(int orientation);

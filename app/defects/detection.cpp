@@ -148,8 +148,6 @@ class CPreviousMapSet {
   }
 
  private:
-  // Far above any map this program writes.
-  static constexpr std::size_t kMaxMapFileBytes = 256u << 20;
   std::vector<std::pair<CString, std::vector<std::uint8_t>>> m_files;
 };
 

@@ -16,9 +16,6 @@
 
 namespace {
 
-// As the map reader's bound: nothing bigger is one of ours.
-constexpr std::size_t kMaxMapFileBytes = 256u << 20;
-
 bool IsMapFileName(const CString& file) {
   for (const int orientation : {kLandscape, kPortraitRight, kPortraitLeft}) {
     const CString suffix = MapSuffix(orientation);

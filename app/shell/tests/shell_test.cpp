@@ -277,7 +277,7 @@ TEST_F(NavigationTest, ZoomKeysStepAroundTheCentre) {
     }
   }
   EXPECT_EQ(Pane(frame, "panePictureSize"), "400 x 300");
-  // The described panes keep their places in front.
+  // The other panes keep their places in front of it.
   EXPECT_EQ(frame->statusBar()->findChildren<QLabel*>().size(), 4);
 }
 
@@ -643,7 +643,7 @@ TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
   EXPECT_FALSE(g_bModified);
 }
 
-// The desktop's keys beside the described ones: F5 reloads, Ctrl+Shift+S
+// The desktop's keys beside the program's own: F5 reloads, Ctrl+Shift+S
 // saves under a new name, Ctrl+Q quits through the save question.
 TEST_F(ShellTest, DesktopKeysReachTheirCommands) {
   CMainFrame* frame = Start({QString::fromStdString(photo)});
