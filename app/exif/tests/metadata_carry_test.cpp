@@ -7,6 +7,7 @@
 #include "exif_test_support.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/testing/library_jpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -188,29 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 Bytes ArithmeticCoded(const CDib32& picture) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(picture.GetWidth());
-  info.image_height = JDIMENSION(picture.GetHeight());
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&info);
-  info.arith_code = TRUE;
-  jpeg_start_compress(&info, TRUE);
-  for (int row = picture.GetHeight() - 1; row >= 0; --row) {
-    JSAMPROW pointer = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(picture.Row(row)));
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  jpeg_destroy_compress(&info);
-  return bytes;
+  return LibraryJpeg(picture, [](jpeg_compress_struct& info) { info.arith_code = TRUE; });
 }
 
 TEST_F(MetadataSaveTest, WhereTheRepairModeCannotWorkTheUsualSaveIsMadeAndSaysWhy) {

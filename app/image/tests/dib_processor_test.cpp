@@ -1,6 +1,7 @@
 #include "image/dib_processor.h"
 #include "image/dib32.h"
 #include "image/jpeg_file.h"
+#include "image/testing/library_jpeg.h"
 #include "test_jpegs.h"
 
 #include "core/file_io.h"
@@ -301,32 +302,12 @@ TEST(DibProcessorSave, JpegBytesAreThoseOfTheRgbWriter) {
 
 // The bytes libjpeg itself writes for the picture with a restart interval,
 // in one pass on one thread.
-std::vector<std::uint8_t> LibraryJpeg(const CDib32& picture, int quality, unsigned restartInterval) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.GetWidth());
-  info.image_height = static_cast<JDIMENSION>(picture.GetHeight());
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  info.restart_interval = restartInterval;
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(
-        const_cast<std::uint32_t*>(picture.Row(picture.GetHeight() - 1 - static_cast<int>(info.next_scanline))));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return bytes;
+std::vector<std::uint8_t> LibraryJpegWithRestarts(const CDib32& picture, int quality,
+                                                  unsigned restartInterval) {
+  return LibraryJpeg(picture, [&](jpeg_compress_struct& info) {
+    jpeg_set_quality(&info, quality, TRUE);
+    info.restart_interval = restartInterval;
+  });
 }
 
 // A large picture is coded in bands of 128 rows on all cores and joined
@@ -338,7 +319,7 @@ TEST(DibProcessorSave, LargePicturesAreBandsJoinedByRestartMarkers) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
     const CDib32 picture = Pattern(size.width, size.height);
     const unsigned interval = static_cast<unsigned>((size.width + 15) / 16 * 8);
-    const std::vector<std::uint8_t> expected = LibraryJpeg(picture, 85, interval);
+    const std::vector<std::uint8_t> expected = LibraryJpegWithRestarts(picture, 85, interval);
     for (int threads : {1, 3, 16}) {
       SetWorkerThreads(threads);
       CDibProcessor processor;
@@ -353,7 +334,7 @@ TEST(DibProcessorSave, LargePicturesAreBandsJoinedByRestartMarkers) {
   CDibProcessor processor;
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(processor.Encode(small, "x.jpg", 85, bytes));
-  EXPECT_EQ(bytes, LibraryJpeg(small, 85, 0));
+  EXPECT_EQ(bytes, LibraryJpegWithRestarts(small, 85, 0));
 }
 
 // A decoded photograph's bytes are handed to the save once, and only while

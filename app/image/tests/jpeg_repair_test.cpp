@@ -2,6 +2,7 @@
 
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/testing/library_jpeg.h"
 
 #include "core/file_io.h"
 #include "core/testing/scripted_user_interface.h"
@@ -44,36 +45,20 @@ void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorExit*>(info
 // Encodes a picture (CDib32, rows bottom-up) with the library, with a
 // comment, a multi-picture index and an appended preview.
 Bytes Encode(const CDib32& picture, const Coding& coding) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(picture.GetWidth());
-  info.image_height = JDIMENSION(picture.GetHeight());
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&info);
-  if (coding.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
-  jpeg_set_quality(&info, coding.quality, TRUE);
-  info.comp_info[0].h_samp_factor = coding.lumaH;
-  info.comp_info[0].v_samp_factor = coding.lumaV;
-  info.restart_interval = JDIMENSION(coding.restartInterval);
-  info.arith_code = coding.arithmetic;
-  if (coding.progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>("kept"), 4);
-  jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>("MPF\0MM\0\0\0\x2A"), 10);
-  for (int row = picture.GetHeight() - 1; row >= 0; --row) {
-    JSAMPROW pointer = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(picture.Row(row)));
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  jpeg_destroy_compress(&info);
+  const auto configure = [&coding](jpeg_compress_struct& info) {
+    if (coding.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    jpeg_set_quality(&info, coding.quality, TRUE);
+    info.comp_info[0].h_samp_factor = coding.lumaH;
+    info.comp_info[0].v_samp_factor = coding.lumaV;
+    info.restart_interval = JDIMENSION(coding.restartInterval);
+    info.arith_code = coding.arithmetic;
+    if (coding.progressive) jpeg_simple_progression(&info);
+  };
+  const auto markers = [](jpeg_compress_struct& info) {
+    jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>("kept"), 4);
+    jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>("MPF\0MM\0\0\0\x2A"), 10);
+  };
+  Bytes bytes = LibraryJpeg(picture, configure, markers);
   const Bytes preview{0xFF, 0xD8, 0xFF, 0xD9};
   bytes.insert(bytes.end(), preview.begin(), preview.end());
   return bytes;
