@@ -6,29 +6,9 @@ cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" components "${COMPONENTS}")
 list(GET components -1 library)
 
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp_root "$ENV{TMPDIR}")
-else()
-  set(tmp_root /tmp)
-endif()
-execute_process(COMMAND mktemp -d "${tmp_root}/lumisan-consumer-XXXXXX"
-  OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${work}")
-  message(FATAL_ERROR "cannot create a temporary folder under ${tmp_root}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ScratchFolder.cmake)
+lumisan_scratch_folder(consumer)
 set(prefix ${work}/prefix)
-
-macro(fail what)
-  file(REMOVE_RECURSE "${work}")
-  message(FATAL_ERROR "${what}")
-endmacro()
-
-macro(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    fail("${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-endmacro()
 
 foreach(component IN LISTS components)
   run("installing ${component}" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}

@@ -10,28 +10,8 @@
 #    it holds exactly the program's files under /usr, and runs there too.
 cmake_minimum_required(VERSION 3.25)
 
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp_root "$ENV{TMPDIR}")
-else()
-  set(tmp_root /tmp)
-endif()
-execute_process(COMMAND mktemp -d "${tmp_root}/lumisan-install-XXXXXX"
-  OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${work}")
-  message(FATAL_ERROR "cannot create a temporary folder under ${tmp_root}")
-endif()
-
-macro(fail what)
-  file(REMOVE_RECURSE "${work}")
-  message(FATAL_ERROR "${what}")
-endmacro()
-
-macro(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    fail("${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScratchFolder.cmake)
+lumisan_scratch_folder(install)
 
 macro(need_tool variable name package)
   find_program(${variable} ${name})
