@@ -109,13 +109,15 @@ class CRotatedCopies {
   }
 
  private:
+  // Named as every temporary of ours, so that a registration killed midway
+  // leaves nothing the next write into the folder does not sweep; ".jpg"
+  // last, as the codec picks the format by it.
   static CString Reserve(const CString& name, const char* side) {
-    constexpr int kSuffixLength = 4;  // ".jpg": the codec picks the format by it
-    std::string pattern = JoinPath(ProgramFolder(), "." + name + side + "-XXXXXX.jpg").str();
-    const int fd = ::mkstemps(pattern.data(), kSuffixLength);
+    std::string path;
+    const int fd = CreateTemporaryFile(ProgramFolder().str(), "-" + name.str() + side + ".jpg", path);
     if (fd < 0) return CString();
     ::close(fd);
-    return CString(pattern);
+    return CString(path);
   }
 
   CString m_right;

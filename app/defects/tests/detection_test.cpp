@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -359,6 +361,39 @@ TEST(RegisterDefectMap, FilesAtTheNamesOfTheRotatedCopiesAreLeftAlone) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own") << name;
   }
   EXPECT_EQ(FolderListing(bench.home.Path()).size(), 5u) << "no rotated copy is left";
+}
+
+TEST(RegisterDefectMap, RotatedCopiesOfAKilledRegistrationAreSweptByTheNext) {
+  // A registration killed while it decodes a rotated copy used to leave
+  // that hidden copy in the program folder for ever.
+  DefectTestBench bench;
+  const std::string path = WriteDarkNoiseJpeg(bench, "M");
+  class CKilledInRotation : public CScriptedUserInterface {
+   public:
+    explicit CKilledInRotation(std::string folder) : m_folder(std::move(folder)) {}
+    void SetProgress(int) override {
+      for (const std::string& name : FolderListing(m_folder))
+        if (name[0] == '.' && name.find("64x48R") != std::string::npos) ::raise(SIGKILL);
+    }
+
+   private:
+    std::string m_folder;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CKilledInRotation dying(bench.home.Path());
+    CUserInterfaceScope scope(&dying);
+    RegisterDefectMap(bench.context, path.c_str(), "M", kWidth, kHeight, 10);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the registration was not killed in its rotation";
+  ASSERT_GT(FolderListing(bench.home.Path()).size(), 1u);
+  EXPECT_TRUE(RegisterDefectMap(bench.context, path.c_str(), "N", kWidth, kHeight, 10).Complete());
+  EXPECT_EQ(FolderListing(bench.home.Path()),
+            (std::vector<std::string>{"M-64x48.ccd", "N-64x48.Lccd", "N-64x48.Rccd", "N-64x48.ccd"}));
 }
 
 TEST(RegisterDefectMap, MapsThatCannotBeWrittenAreReportedNotCelebrated) {
