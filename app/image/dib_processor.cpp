@@ -11,9 +11,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <vector>
 
 namespace {
@@ -24,51 +21,6 @@ using namespace jpeg_internal;
 constexpr std::size_t kMaxBitmapBytes = std::size_t(1) << 30;
 // Far beyond any photograph; the decoder's own limits refuse big pictures.
 constexpr std::size_t kMaxJpegBytes = std::size_t(1) << 30;
-
-// The library's X byte (0xFF) becomes the picture's 0, four pixels at a
-// time: the plain loop is not vectorised at -O2 and cost a twentieth of a
-// whole batch run.
-void ClearFourthBytes(std::uint32_t* pixels, int count) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 4 <= count; i += 4) {
-    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
-    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), mask));
-  }
-#endif
-  for (; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
-}
-
-// Decodes straight into the picture: rows land bottom-up as blue, green,
-// red, X, and X (0xFF from the library) is cleared while the row is hot.
-class PictureSink : public DecodeSink {
- public:
-  explicit PictureSink(CDib32& target) : m_target(target) {}
-  J_COLOR_SPACE OutputSpace() const override { return JCS_EXT_BGRX; }
-  bool Begin(int width, int height) override { return m_target.Resize(width, height); }
-  JSAMPLE* RowBuffer(int row) override {
-    return reinterpret_cast<JSAMPLE*>(m_target.Row(m_target.GetHeight() - 1 - row));
-  }
-  void RowDone(int row) override { ClearFourthBytes(m_target.Row(m_target.GetHeight() - 1 - row), m_target.GetWidth()); }
-  void Abort() override { m_target.Resize(0, 0); }
-
- private:
-  CDib32& m_target;
-};
-
-// Encodes straight from the picture; the library ignores the X byte.
-class PictureSource : public EncodeSource {
- public:
-  explicit PictureSource(const CDib32& source) : m_source(source) {}
-  J_COLOR_SPACE InputSpace() const override { return JCS_EXT_BGRX; }
-  const JSAMPLE* Row(int row) const override {
-    return reinterpret_cast<const JSAMPLE*>(m_source.Row(m_source.GetHeight() - 1 - row));
-  }
-
- private:
-  const CDib32& m_source;
-};
 
 bool IsJpegName(const CString& name) {
   return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpe") || EndsWithNoCase(name, ".jpeg");

@@ -1,44 +1,164 @@
-// Internals shared by the JPEG decoder and encoder: the error trap around
-// libjpeg's setjmp, and the row-by-row interfaces that let one decode or
-// encode loop serve both the RGB buffers of JpegFile and CDib32 pictures.
+// The program's one layer over libjpeg: every piece of app/image that talks
+// to the library goes through the codec objects, the error trap, the memory
+// destination and the row loop declared here.
+//
+// Error handling. A library error calls the trap's fatal exit, which
+// longjmps back to the one setjmp of the program, inside Run(); the failed
+// object then refuses every further call (Run returns false at once). The
+// calls handed to Run must therefore own nothing with a destructor (no
+// std::string, vector or lock may be alive inside them: the jump skips their
+// destructors); set such things up outside and pass pointers or references
+// in. Library callbacks (a destination's) follow the same rule and raise an
+// error only with nothing of theirs alive. No C++ exception may leave a
+// callback either: the library's C frames lie between.
+//
+// Ownership. Decompressor and Compressor own their library object and free
+// all its memory (the library's pools, hence also a coefficient array read
+// from it) when they are destroyed; they are neither copied nor moved,
+// since the library keeps pointers into them. Data given to a source must
+// outlive the decompressor; a MemoryDestination's vector must outlive the
+// compressor's last call.
+//
+// Rows. Every row interface below counts rows top-down (row 0 is the top of
+// the picture, as the file stores it), whatever the buffer's own order.
 #pragma once
 
 #include "core/file_io.h"
 
 #include <csetjmp>
 #include <cstdint>
-#include <vector>
 #include <cstdio>
+#include <type_traits>
+#include <vector>
+
 #include <jpeglib.h>
+
+class CDib32;
 
 namespace jpeg_internal {
 
-// The library's standard error manager whose fatal exit jumps back to the
-// operation's recovery point; warnings are not shown, only the premature
-// end of the data is noted. The formatted message
-// is kept for the failure reason.
+// What the library reported. message holds the text of the fatal error (or
+// a reason the layer gave itself, such as a refused size); warnings are not
+// shown to anyone, only noted here.
 struct ErrorTrap {
-  jpeg_error_mgr manager;
+  jpeg_error_mgr manager;  // first member: the library's err pointer is the trap's
   std::jmp_buf recovery;
   char message[JMSG_LENGTH_MAX];
   // The library's premature-end warning (it then makes up an end marker),
   // and its warning that a scan ran into a marker while it needed data.
   bool sawEndOfFile;
   bool sawMarkerInScan;
+  // A warning that the coefficients read are not the file's (damaged or cut
+  // data: the library goes on with zeros or a guess); message then holds the
+  // latest such warning's text until a fatal error replaces it.
+  bool damaged;
 };
-void InstallErrorTrap(ErrorTrap& trap);  // leaves the manager in trap.manager
+
+// Installs the trap's handlers. Only for a library object of its own that
+// is not yet a Decompressor or Compressor (the block repair's, until it
+// moves onto them); the codec objects install their trap themselves.
+void InstallErrorTrap(ErrorTrap& trap);
+
+// One library object (jpeg_decompress_struct or jpeg_compress_struct) with
+// its trap. info is public for the header fields and parameters; change it
+// only through Run when the change calls the library.
+template <class Info>
+class CodecObject {
+ public:
+  CodecObject(const CodecObject&) = delete;
+  CodecObject& operator=(const CodecObject&) = delete;
+
+  Info info{};
+  ErrorTrap trap{};
+
+  // Runs calls() under the trap: true when it returned, false when the
+  // library failed in it or had failed before (nothing then runs).
+  template <class Calls>
+  bool Run(Calls&& calls) {
+    using Body = std::remove_reference_t<Calls>;
+    return RunTrapped([](void* body) { (*static_cast<Body*>(body))(); }, &calls);
+  }
+  bool Failed() const { return m_failed; }
+  const char* Message() const { return trap.message; }
+  // The library's code of the fatal error (JERR_...), 0 when there was none.
+  int ErrorCode() const { return m_failed ? trap.manager.msg_code : 0; }
+  // Fails the object with a reason of the layer's own (a refused size, rows
+  // that did not come): later calls are refused as after a library error.
+  void Fail(const char* reason);
+
+ protected:
+  CodecObject();
+  ~CodecObject() = default;
+
+ private:
+  bool RunTrapped(void (*body)(void*), void* context);
+  bool m_failed = false;
+};
+
+// A decompressor, created (jpeg_create_decompress) at construction.
+class Decompressor : public CodecObject<jpeg_decompress_struct> {
+ public:
+  Decompressor();
+  ~Decompressor();
+
+  // Which segments the library keeps in info.marker_list while it reads
+  // the header (the libjpeg default keeps none).
+  enum class Markers { None, AppAndComments };
+  // Attaches the source and reads the header up to the first scan. False
+  // for a library error or a file without an image (message says which).
+  bool ReadHeader(const std::uint8_t* data, std::size_t size, Markers keep = Markers::None);
+  bool ReadHeader(std::FILE* file, Markers keep = Markers::None);
+  // Checks the output size against JpegFile::CurrentDecodeLimits() and
+  // bounds the library's memory by them. Call it after the output
+  // parameters are set, before Start: a progressive file's start allocates
+  // a buffer for every coefficient, so a few hostile bytes would otherwise
+  // take gigabytes. False, with the reason in Message(), when too large.
+  bool ApplyLimits();
+  bool Start();
+  // The data ended before the picture was complete: a scan still needed
+  // data, or a progressive file's scans never refined every coefficient to
+  // full precision. A file lacking only its end marker behind complete data
+  // draws the premature-end warning too, but is whole. Ask after the rows.
+  bool EndedBeforeThePictureWasComplete() const;
+
+ private:
+  template <class AttachSource>
+  bool ReadHeaderFrom(Markers keep, AttachSource attach);
+};
+
+// A compressor, created (jpeg_create_compress) at construction.
+class Compressor : public CodecObject<jpeg_compress_struct> {
+ public:
+  Compressor();
+  ~Compressor();
+};
+
+// The program's one libjpeg destination: the coded bytes grow a vector.
+// Attach() clears it; the library's start makes it initialSize bytes and
+// every full buffer doubles it; the end cuts it to the bytes written. Out of
+// memory becomes the library's out-of-memory error (no exception escapes).
+// The vector holds the complete file only after jpeg_finish_compress
+// returned; after a failure its content is meaningless.
+class MemoryDestination {
+ public:
+  MemoryDestination(std::vector<std::uint8_t>& bytes, std::size_t initialSize);
+  // Call inside Run, before jpeg_start_compress or jpeg_write_coefficients.
+  void Attach(jpeg_compress_struct& info);
+
+ private:
+  static void Init(j_compress_ptr info);
+  static boolean Empty(j_compress_ptr info);
+  static void Term(j_compress_ptr info);
+  static bool Resize(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept;
+
+  jpeg_destination_mgr m_manager;  // first member: the library's pointer is ours
+  std::vector<std::uint8_t>* m_bytes;
+  std::size_t m_initialSize;
+};
 
 // Percent for scanline `row` of `rows`, as the codec reports it:
 // floor((row + 2) / rows * 100), shown only when it is a multiple of 5.
 int ScanlinePercent(int row, int rows);
-
-// Checks the size the header claims against JpegFile::CurrentDecodeLimits()
-// and bounds the library's own memory by them. Call it after the header and
-// the output parameters are set, before jpeg_start_decompress: a progressive
-// file's start allocates a buffer for every coefficient of the picture, so
-// that a few hostile bytes would otherwise take gigabytes. False, with the
-// reason in message, when the picture is too large.
-bool ApplyDecodeLimits(jpeg_decompress_struct& info, char* message, std::size_t messageSize);
 
 // Receives decoded rows. Begin() gets the output size once (false: no
 // memory, the decode stops); then every row top-down is read straight into
@@ -55,12 +175,59 @@ class DecodeSink {
   virtual void Abort() = 0;
 };
 
-// Decodes the file at path from startOffset on, scaled by 1/scaleDenominator.
-// Greyscale comes out as equal channels; CMYK and YCCK (Adobe inverted ink
-// included) are converted to RGB. Reports progress and lets pending events
-// through while it works. *endedEarly (when given) tells whether the data
-// ended before the picture was complete (a missing end marker behind
-// complete data does not count); such a decode still succeeds.
+// Supplies rows to encode, top-down, in InputSpace() (JCS_RGB or
+// JCS_EXT_BGRX). The library never writes through a row.
+class EncodeSource {
+ public:
+  virtual ~EncodeSource() = default;
+  virtual J_COLOR_SPACE InputSpace() const = 0;
+  virtual const JSAMPLE* Row(int row) const = 0;
+};
+
+// A CDib32 as both (its rows are bottom-up blue, green, red, X in memory;
+// these count them top-down). The sink resizes the picture at Begin, clears
+// the X byte the library writes (0xFF) to the picture's 0 while the row is
+// hot, and empties the picture on Abort. The source needs no X of any value.
+class PictureSink : public DecodeSink {
+ public:
+  explicit PictureSink(CDib32& target) : m_target(target) {}
+  J_COLOR_SPACE OutputSpace() const override { return JCS_EXT_BGRX; }
+  bool Begin(int width, int height) override;
+  JSAMPLE* RowBuffer(int row) override;
+  void RowDone(int row) override;
+  void Abort() override;
+
+ private:
+  CDib32& m_target;
+};
+class PictureSource : public EncodeSource {
+ public:
+  explicit PictureSource(const CDib32& source) : m_source(source) {}
+  J_COLOR_SPACE InputSpace() const override { return JCS_EXT_BGRX; }
+  const JSAMPLE* Row(int row) const override;
+
+ private:
+  const CDib32& m_source;
+};
+
+// How the row loop reports: not at all (a helper thread), as an encode
+// (every row whose percent is a multiple of 5), or as a decode (the same,
+// and 0 after the last row; pending events let through as it goes).
+enum class RowProgress { Silent, Encode, Decode };
+
+// The one row loop. Decode: the started decompressor's rows into the sink,
+// from Begin to the last RowDone (the sink's Abort is the caller's on
+// failure; false with Message() set; a four-component file is converted to
+// the sink's space from ink amounts). Encode: rows [first, first + rows) of
+// source into the started compressor, as its rows 0 .. rows - 1. Several
+// rows a library call, so the library works through whole row groups.
+bool ReadRows(Decompressor& d, DecodeSink& sink, RowProgress progress, bool* outOfMemory);
+bool WriteRows(Compressor& c, const EncodeSource& source, int first, int rows, RowProgress progress);
+
+// Whole operations. The decodes scale by 1/scaleDenominator; greyscale
+// comes out as equal channels; CMYK and YCCK (Adobe inverted ink included)
+// are converted to RGB. *endedEarly (when given) tells whether the data
+// ended before the picture was complete; such a decode still succeeds.
 IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink,
                         bool* endedEarly = nullptr);
 // The same for a file already in memory (name only for the failure reason).
@@ -69,16 +236,8 @@ IoResult DecodeJpegBytes(const std::uint8_t* data, std::size_t size, const char*
 // The size in the header, without decoding.
 IoResult ReadJpegDimensions(const char* path, int& width, int& height);
 
-// Supplies rows to encode, top-down, in InputSpace() (JCS_RGB or JCS_EXT_BGRX).
-class EncodeSource {
- public:
-  virtual ~EncodeSource() = default;
-  virtual J_COLOR_SPACE InputSpace() const = 0;
-  virtual const JSAMPLE* Row(int row) const = 0;
-};
-
-// Encodes width x height rows into a baseline JFIF file at path at quality,
-// all or nothing, reporting progress per row.
+// Encodes width x height rows into a baseline JFIF file at path at quality
+// (clamped to 0..100), all or nothing, reporting progress.
 IoResult EncodeJpegFile(const char* path, const EncodeSource& source, int width, int height, int quality);
 // The same file in memory, for a save that adds to it before writing once.
 IoResult EncodeJpegBytes(const EncodeSource& source, int width, int height, int quality,

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -19,88 +18,31 @@ namespace {
 
 using namespace jpeg_internal;
 
-// A libjpeg destination that passes the compressed bytes on in large pieces,
-// to an all-or-nothing file writer or to memory. A write failure becomes a
-// library error, so it reaches the one recovery point of the encode.
-struct WriterDestination {
-  jpeg_destination_mgr manager;  // first member: the library's pointer is ours
-  std::function<bool(const JOCTET*, std::size_t)> write;
-  JOCTET buffer[1 << 16];
-
-  static WriterDestination& Of(j_compress_ptr info) { return *reinterpret_cast<WriterDestination*>(info->dest); }
-
-  static void Init(j_compress_ptr info) {
-    WriterDestination& self = Of(info);
-    self.manager.next_output_byte = self.buffer;
-    self.manager.free_in_buffer = sizeof self.buffer;
-  }
-  static boolean Empty(j_compress_ptr info) {
-    WriterDestination& self = Of(info);
-    if (!self.write(self.buffer, sizeof self.buffer)) ERREXIT(info, JERR_FILE_WRITE);
-    Init(info);
-    return TRUE;
-  }
-  static void Term(j_compress_ptr info) {
-    WriterDestination& self = Of(info);
-    const std::size_t used = sizeof self.buffer - self.manager.free_in_buffer;
-    if (used > 0 && !self.write(self.buffer, used)) ERREXIT(info, JERR_FILE_WRITE);
-  }
-};
-
-struct Compressor {
-  jpeg_compress_struct info{};
-  ErrorTrap trap;
-  Compressor() {
-    InstallErrorTrap(trap);
-    info.err = &trap.manager;
-  }
-  ~Compressor() { jpeg_destroy_compress(&info); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-};
-
-// Every libjpeg call of one encode of rows [first, first + rows) of the
-// source as a picture of its own; the only frame the error exit jumps to.
-// Its locals are scalars: the longjmp out of it runs no destructors. Only
-// the user-interface thread passes reportProgress.
-bool RunEncode(Compressor& c, WriterDestination& destination, const EncodeSource& source, int width, int first,
-               int rows, int quality, bool reportProgress) {
-  if (setjmp(c.trap.recovery)) return false;
-  jpeg_create_compress(&c.info);
-  c.info.dest = &destination.manager;
-  c.info.image_width = static_cast<JDIMENSION>(width);
-  c.info.image_height = static_cast<JDIMENSION>(rows);
-  c.info.input_components = source.InputSpace() == JCS_EXT_BGRX ? 4 : 3;
-  c.info.in_color_space = source.InputSpace();
-  jpeg_set_defaults(&c.info);
-  jpeg_set_quality(&c.info, quality, TRUE);
-  jpeg_start_compress(&c.info, TRUE);
-  while (c.info.next_scanline < c.info.image_height) {
-    const int row = static_cast<int>(c.info.next_scanline);
-    if (reportProgress)
-      if (const int percent = ScanlinePercent(row, rows); percent % 5 == 0) UserInterface().SetProgress(percent);
-    // The library never writes through the row pointer it is given.
-    JSAMPROW rowPointer = const_cast<JSAMPROW>(source.Row(first + row));
-    jpeg_write_scanlines(&c.info, &rowPointer, 1);
-  }
-  jpeg_finish_compress(&c.info);
-  return true;
-}
-
-// Runs one encode into write; the library's failure reason, if any.
-bool EncodeInto(const std::function<bool(const JOCTET*, std::size_t)>& write, const EncodeSource& source, int width,
-                int first, int rows, int quality, bool reportProgress, std::string* reason) {
-  // Heap-held: the 64 KiB buffer is too large for a comfortable stack frame.
-  auto destination = std::make_unique<WriterDestination>();
-  destination->manager.init_destination = &WriterDestination::Init;
-  destination->manager.empty_output_buffer = &WriterDestination::Empty;
-  destination->manager.term_destination = &WriterDestination::Term;
-  destination->write = write;
-  Compressor compressor;
-  if (RunEncode(compressor, *destination, source, width, first, rows,
-                quality < 0 ? 0 : quality > 100 ? 100 : quality, reportProgress))
-    return true;
-  *reason = compressor.trap.message;
+// Every library call of one encode of rows [first, first + rows) of the
+// source as a picture of its own, into bytes. Only the user-interface
+// thread passes reportProgress.
+bool EncodeInto(std::vector<std::uint8_t>& bytes, const EncodeSource& source, int width, int first, int rows,
+                int quality, bool reportProgress, std::string* reason) {
+  Compressor c;
+  // Two bits a pixel to start with: about what a camera picture codes to
+  // at quality 85, so the vector grows once or never.
+  MemoryDestination destination(bytes, static_cast<std::size_t>(width) * rows / 4);
+  const bool done =
+      c.Run([&] {
+        destination.Attach(c.info);
+        c.info.image_width = static_cast<JDIMENSION>(width);
+        c.info.image_height = static_cast<JDIMENSION>(rows);
+        c.info.input_components = source.InputSpace() == JCS_EXT_BGRX ? 4 : 3;
+        c.info.in_color_space = source.InputSpace();
+        jpeg_set_defaults(&c.info);
+        jpeg_set_quality(&c.info, quality < 0 ? 0 : quality > 100 ? 100 : quality, TRUE);
+        jpeg_start_compress(&c.info, TRUE);
+      }) &&
+      WriteRows(c, source, first, rows, reportProgress ? RowProgress::Encode : RowProgress::Silent) &&
+      c.Run([&] { jpeg_finish_compress(&c.info); });
+  if (done) return true;
+  *reason = c.Message();
+  bytes.clear();
   return false;
 }
 
@@ -163,11 +105,7 @@ bool EncodeBands(const EncodeSource& source, int width, int height, int quality,
     const auto i = static_cast<std::size_t>(b);
     const int first = b * bandRows;
     const int rows = std::min(bandRows, height - first);
-    const auto write = [&](const JOCTET* data, std::size_t size) {
-      coded[i].insert(coded[i].end(), data, data + size);
-      return true;
-    };
-    if (!EncodeInto(write, source, width, first, rows, quality, false, &failures[i]) && failures[i].empty())
+    if (!EncodeInto(coded[i], source, width, first, rows, quality, false, &failures[i]) && failures[i].empty())
       failures[i] = "band " + std::to_string(b) + " could not be encoded";
     const int finished = done.fetch_add(1) + 1;
     // Only the user-interface thread reaches the user.
@@ -221,14 +159,10 @@ bool EncodeBands(const EncodeSource& source, int width, int height, int quality,
 }
 
 // The whole file, banded when the picture is large enough.
-bool EncodeAll(const std::function<bool(const JOCTET*, std::size_t)>& write, const EncodeSource& source, int width,
-               int height, int quality, std::string* reason) {
-  if (BandCount(width, height) <= 1) return EncodeInto(write, source, width, 0, height, quality, true, reason);
-  std::vector<std::uint8_t> file;
-  if (!EncodeBands(source, width, height, quality < 0 ? 0 : quality > 100 ? 100 : quality, file, reason)) return false;
-  if (write(file.data(), file.size())) return true;
-  *reason = "the file could not be written";
-  return false;
+bool EncodeAll(const EncodeSource& source, int width, int height, int quality, std::vector<std::uint8_t>& bytes,
+               std::string* reason) {
+  if (BandCount(width, height) <= 1) return EncodeInto(bytes, source, width, 0, height, quality, true, reason);
+  return EncodeBands(source, width, height, quality < 0 ? 0 : quality > 100 ? 100 : quality, bytes, reason);
 }
 
 class RgbBufferSource : public EncodeSource {
@@ -250,12 +184,10 @@ IoResult EncodeJpegFile(const char* path, const EncodeSource& source, int width,
   if (width <= 0 || height <= 0) return IoResult::Failure("nothing to encode");
   CAtomicFileWriter writer;
   if (IoResult opened = writer.Open(path); !opened) return opened;
+  std::vector<std::uint8_t> bytes;
   std::string reason;
-  const auto write = [&](const JOCTET* data, std::size_t size) { return writer.Write(data, size).ok(); };
-  if (!EncodeAll(write, source, width, height, quality, &reason)) {
-    if (!writer.Status()) return writer.Status();
-    return IoResult::Failure(std::string(path) + ": " + reason);
-  }
+  if (!EncodeAll(source, width, height, quality, bytes, &reason)) return IoResult::Failure(std::string(path) + ": " + reason);
+  if (IoResult written = writer.Write(bytes.data(), bytes.size()); !written) return written;
   return writer.Commit();
 }
 
@@ -264,11 +196,7 @@ IoResult EncodeJpegBytes(const EncodeSource& source, int width, int height, int 
   bytes.clear();
   if (width <= 0 || height <= 0) return IoResult::Failure("nothing to encode");
   std::string reason;
-  const auto write = [&](const JOCTET* data, std::size_t size) {
-    bytes.insert(bytes.end(), data, data + size);
-    return true;
-  };
-  if (EncodeAll(write, source, width, height, quality, &reason)) return IoResult::Success();
+  if (EncodeAll(source, width, height, quality, bytes, &reason)) return IoResult::Success();
   bytes.clear();
   return IoResult::Failure(reason);
 }

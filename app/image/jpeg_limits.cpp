@@ -24,13 +24,15 @@ CDecodeLimitsScope::~CDecodeLimitsScope() { g_lowered = m_previous; }
 
 namespace jpeg_internal {
 
-bool ApplyDecodeLimits(jpeg_decompress_struct& info, char* message, std::size_t messageSize) {
+bool Decompressor::ApplyLimits() {
+  if (!Run([this] { jpeg_calc_output_dimensions(&info); })) return false;
   const JpegFile::DecodeLimits limits = JpegFile::CurrentDecodeLimits();
-  jpeg_calc_output_dimensions(&info);
   const long long pixels = static_cast<long long>(info.output_width) * info.output_height;
   if (pixels > limits.maxPixels) {
-    std::snprintf(message, messageSize, "%u x %u pixels is too large a picture", info.output_width,
+    char reason[JMSG_LENGTH_MAX];
+    std::snprintf(reason, sizeof reason, "%u x %u pixels is too large a picture", info.output_width,
                   info.output_height);
+    Fail(reason);
     return false;
   }
   // Past this the library asks for backing store, which this build has not,

@@ -1,4 +1,6 @@
-// Lossless rotation of JPEG files in the DCT domain.
+// Lossless rotation of JPEG files in the DCT domain: the transform is
+// TurboJPEG's, the header check and its limits the codec layer's.
+#include "image/jpeg_codec_p.h"
 #include "image/jpeg_file.h"
 
 #include "core/file_io.h"
@@ -18,6 +20,11 @@ struct TransformerDeleter {
 struct OutputDeleter {
   void operator()(unsigned char* bytes) const { tjFree(bytes); }
 };
+
+bool WithinDecodeLimits(const std::vector<std::uint8_t>& input) {
+  jpeg_internal::Decompressor d;
+  return d.ReadHeader(input.data(), input.size()) && d.ApplyLimits();
+}
 
 int TransformOperation(int direction) {
   switch (direction) {
@@ -42,15 +49,11 @@ int RotateFile(int direction, const char* source, const char* destination) {
   CAtomicFileWriter writer;
   if (!writer.Open(destination)) return kRotateCannotOpenDestination;
 
-  std::unique_ptr<void, TransformerDeleter> transformer(tjInitTransform());
-  if (!transformer) return kRotateReadError;
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (input.empty() || tjDecompressHeader3(transformer.get(), input.data(), input.size(), &width, &height,
-                                           &subsampling, &colourspace) != 0)
-    return kRotateReadError;
   // The transform holds every coefficient of the picture; what a decode may
   // not take, a rotation may not either.
-  if (static_cast<long long>(width) * height > CurrentDecodeLimits().maxPixels) return kRotateReadError;
+  if (input.empty() || !WithinDecodeLimits(input)) return kRotateReadError;
+  std::unique_ptr<void, TransformerDeleter> transformer(tjInitTransform());
+  if (!transformer) return kRotateReadError;
 
   tjtransform transform{};
   transform.op = operation;
