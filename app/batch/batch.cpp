@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -78,24 +79,7 @@ int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptio
   return kAllProcessed;
 }
 
-}  // namespace
-
-bool IsInformationOption(const char* argument) {
-  const std::string_view word(argument);
-  return word == "--help" || word == "-h" || word == "--version";
-}
-
-int PrintInformation(const char* option) {
-  SetBatchLanguage(LanguageOfLocale());
-  if (std::string_view(option) == "--version")
-    std::fputs("lumisan " LUMISAN_VERSION "\n", stdout);
-  else
-    std::fputs(Say(BatchText::ProgramUsage).c_str(), stdout);
-  return std::fflush(stdout) == 0 ? kAllProcessed : kCannotStart;
-}
-
 int RunBatch(int argc, char** argv) {
-  SetBatchLanguage(LanguageOfLocale());
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
   const BatchOptionsResult parsed = ParseBatchOptions(args);
@@ -106,7 +90,7 @@ int RunBatch(int argc, char** argv) {
   const BatchOptions& options = parsed.options;
   if (options.help) {
     std::fputs(BatchUsage().c_str(), stdout);
-    return kAllProcessed;
+    return std::fflush(stdout) == 0 ? kAllProcessed : kCannotStart;
   }
 
   CIniProfile profile;
@@ -136,4 +120,23 @@ int RunBatch(int argc, char** argv) {
   for (const FileOutcome& outcome : outcomes)
     if (outcome.kind != FileOutcome::Kind::Processed) return kSomeNotProcessed;
   return kAllProcessed;
+}
+
+}  // namespace
+
+std::optional<int> RunWithoutWindow(int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const ProgramRequest request = ReadProgramArguments(args);
+  if (request.kind == ProgramRequest::Kind::Window) return std::nullopt;
+  SetBatchLanguage(LanguageOfLocale());
+  switch (request.kind) {
+    case ProgramRequest::Kind::Batch: return RunBatch(argc, argv);
+    case ProgramRequest::Kind::Refused:
+      std::fprintf(stderr, "lumisan: %s\n%s\n", EscapeControls(request.error).c_str(),
+                   Say(BatchText::ProgramShortUsage).c_str());
+      return kCannotStart;
+    case ProgramRequest::Kind::Version: std::fputs("lumisan " LUMISAN_VERSION "\n", stdout); break;
+    default: std::fputs(ProgramUsage().c_str(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? kAllProcessed : kCannotStart;
 }

@@ -1,11 +1,11 @@
-// Command-line batch mode: `lumisan --batch ...`. It runs with no display and
-// loads no toolkit, so main() calls it before any application object exists.
+// The command line before any window: `lumisan --batch ...`, --help,
+// --version and refused options. They run with no display and load no
+// toolkit, so main() calls this before any application object exists.
 #pragma once
 
-// argv[0] is the program, argv[1] is "--batch". Returns the process exit code.
-int RunBatch(int argc, char** argv);
+#include <optional>
 
-// "--help", "-h" and "--version" as the program's first argument are
-// answered on standard output like the batch, without a display.
-bool IsInformationOption(const char* argument);
-int PrintInformation(const char* option);
+// Returns the process exit code, or nothing when the window is to start.
+// An unknown option is refused with a short usage on standard error and
+// status 2, display or not.
+std::optional<int> RunWithoutWindow(int argc, char** argv);

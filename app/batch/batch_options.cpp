@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr int kMinQuality = 20;
-constexpr int kMaxQuality = 100;
-constexpr int kMinLevel = 1;
-constexpr int kMaxLevel = 50;
 // Far beyond any machine; a typo like --jobs 1000000 is refused.
 constexpr int kMaxJobs = 1024;
 
@@ -32,55 +28,227 @@ std::optional<int> ParseInt(const std::string& text, int min, int max) {
   return value;
 }
 
-// Walks the words, handing out option values from "--name=value" or the
-// next word.
-class CArgumentReader {
- public:
-  explicit CArgumentReader(const std::vector<std::string>& args) : m_args(args) {}
+// How a row stores its value.
 
-  bool AtEnd() const { return m_index >= m_args.size(); }
-  std::string Next() { return m_args[m_index++]; }
-  // The value of the option just read; false when there is none.
-  bool Value(const std::optional<std::string>& inlineValue, std::string* value) {
-    if (inlineValue) {
-      *value = *inlineValue;
-      return true;
-    }
-    if (AtEnd()) return false;
-    *value = Next();
-    return true;
-  }
+template <bool BatchOptions::*field>
+std::string Flag(BatchOptions& o, std::string_view, const std::string&) {
+  o.*field = true;
+  return {};
+}
 
- private:
-  const std::vector<std::string>& m_args;
-  std::size_t m_index = 0;
+template <std::optional<int> BatchOptions::*field, int min, int max>
+std::string Number(BatchOptions& o, std::string_view name, const std::string& value) {
+  o.*field = ParseInt(value, min, max);
+  if (o.*field) return {};
+  return Say(BatchText::NotAWholeNumber, {name, std::to_string(min), std::to_string(max), value});
+}
+
+template <CString BatchOptions::*field>
+std::string Text(BatchOptions& o, std::string_view name, const std::string& value) {
+  if (value.empty()) return Say(BatchText::NeedsValue, {name});
+  o.*field = value;
+  return {};
+}
+
+std::string Folder(BatchOptions& o, std::string_view name, const std::string& value) {
+  if (value.empty()) return Say(BatchText::NeedsFolder, {name});
+  o.outputFolder = value;
+  return {};
+}
+
+std::string Method(BatchOptions& o, std::string_view, const std::string& value) {
+  for (const MethodWord& m : kMethodWords)
+    if (value == m.word) o.method = m.method;
+  return o.method ? std::string() : Say(BatchText::UnknownMethod, {value});
+}
+
+constexpr CommandLineOption kBatchOptions[] = {
+    {nullptr, "--method", "METHOD", &Method, kRepairRun,
+     "replace (pixel replacement), dark (dark-frame subtraction)\n"
+     "or median (3x3 median filter); default: the method\n"
+     "selected in the program",
+     "replace（画素置換）、dark（ダークフレーム減算）、\n"
+     "median（3×3 メディアンフィルタ）のいずれか。\n"
+     "既定はプログラムで選択されている方式"},
+    {"-o", "--output", "DIR", &Folder, kRepairRun,
+     "write the results into DIR (made when missing); it must\n"
+     "not be where an input lies",
+     "結果を DIR に書き込みます（なければ作成します）。\n"
+     "入力のあるフォルダーは指定できません"},
+    {nullptr, "--in-place", nullptr, &Flag<&BatchOptions::inPlace>, kRepairRun,
+     "replace the inputs; each original is first copied into the\n"
+     "backup folder beside it (\"Original\" unless set otherwise),\n"
+     "and a backup that is already there is kept",
+     "入力を置き換えます。元の画像はまず隣のバックアップ\n"
+     "フォルダー（設定を変えていなければ「Original」）に\n"
+     "コピーし、既にあるバックアップはそのまま残します"},
+    {nullptr, "--quality", "N", &Number<&BatchOptions::quality, 20, 100>, kRepairRun,
+     "JPEG quality from 20 to 100; default: the program's setting",
+     "JPEG の品質（20～100）。既定はプログラムの設定"},
+    {nullptr, "--lossless", nullptr, &Flag<&BatchOptions::lossless>, kRepairRun,
+     "repair each JPEG in its own coding: only the 8x8 blocks\n"
+     "holding a changed pixel are re-encoded (the whole picture\n"
+     "with the original's tables for the median filter); files\n"
+     "that cannot be are saved at the quality, and say why",
+     "JPEG を元の符号化のまま修復します。変わった画素を含む\n"
+     "8x8 ブロックだけを再符号化します（メディアンフィルタでは\n"
+     "元のテーブルで全体を再符号化）。できないファイルは品質の\n"
+     "設定で保存し、その理由を表示します"},
+    {nullptr, "--model", "NAME", &Text<&BatchOptions::model>, kEveryRun,
+     "the registered model to repair with, as the program lists\n"
+     "it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
+     "With --register-defects: the camera model name (default:\n"
+     "the model in the dark-noise file's EXIF block)",
+     "補正に使う登録機種。プログラムの一覧のとおり\n"
+     "MODEL-WIDTHxHEIGHT の形で指定します。既定はプログラム\n"
+     "で選択されている機種。--register-defects と一緒なら\n"
+     "カメラの機種名（既定はダークノイズ画像の EXIF の機種）"},
+    {nullptr, "--dark", "FILE", &Text<&BatchOptions::darkFrame>, kRepairRun,
+     "the dark frame to subtract (selects dark-frame subtraction\n"
+     "unless --method says otherwise); default: the registered one",
+     "減算するダークフレーム（--method で別の方式を指定しな\n"
+     "ければ、ダークフレーム減算を選びます）。既定は登録済み\n"
+     "のもの"},
+    {nullptr, "--force", nullptr, &Flag<&BatchOptions::force>, kRepairRun,
+     "also process files that fail the camera model or image\n"
+     "size check (they are skipped otherwise), and photographs\n"
+     "whose data ends early (they fail as damaged otherwise)",
+     "機種や画像サイズの確認に合わないファイルも処理します\n"
+     "（指定しなければスキップします）。データが途中で切れて\n"
+     "いる画像も処理します（指定しなければ失敗にします）"},
+    {"-j", "--jobs", "N", &Number<&BatchOptions::jobs, 1, kMaxJobs>, kRepairRun,
+     "process N files at a time, each in a worker process of its\n"
+     "own; default: the number of processors this process may\n"
+     "use. The results are the same whatever N is",
+     "N 個のファイルを同時に、それぞれ別のワーカープロセスで\n"
+     "処理します。既定はこのプロセスが使えるプロセッサーの数。\n"
+     "N がいくつでも結果は同じです"},
+    {nullptr, "--threads", "N", &Number<&BatchOptions::threads, 1, kMaxJobs>, kRepairRun,
+     "threads that work on one photograph; default: the\n"
+     "processors left to each job (at least 1)",
+     "1 枚の写真を処理するスレッドの数。既定は各ジョブに\n"
+     "残るプロセッサーの数（1 以上）"},
+    {nullptr, "--register-defects", "DARKNOISE.jpg", &Text<&BatchOptions::registerDefects>, kRegistrationRun,
+     "register the defect maps of a camera from a dark-noise\n"
+     "exposure and select them for pixel replacement",
+     "ダークノイズ画像からカメラの欠落画素を登録し、画素置換\n"
+     "に選択します"},
+    {nullptr, "--level", "N", &Number<&BatchOptions::level, 1, 50>, kRegistrationRun,
+     "detection level from 1 (most sensitive) to 50; default:\n"
+     "the program's setting",
+     "検出レベル 1（高感度）～50（低感度）。既定はプログラム\n"
+     "の設定"},
+    {"-h", "--help", nullptr, &Flag<&BatchOptions::help>, kEveryRun,
+     "show this help and exit",
+     "この説明を表示して終了します"},
 };
 
-std::string CheckCombination(const BatchOptions& o) {
-  if (o.help) return {};
-  if (o.IsRegistration()) {
-    if (!o.inputs.empty()) return Say(BatchText::RegistrationTakesNoInputs);
-    if (o.method || o.inPlace || !o.outputFolder.IsEmpty() || o.quality || !o.darkFrame.IsEmpty() || o.force ||
-        o.lossless || o.jobs || o.threads)
-      return Say(BatchText::RegistrationTakesOnlyModelAndLevel);
-    return {};
+constexpr CommandLineOption kProgramOptions[] = {
+    {nullptr, "--batch", nullptr, nullptr, kEveryRun,
+     "process photographs from the command line, without a window\n"
+     "('lumisan --batch --help' lists its options)",
+     "ウィンドウを開かずに、コマンドラインで写真を処理します\n"
+     "（オプションの一覧は 'lumisan --batch --help'）"},
+    {"-h", "--help", nullptr, nullptr, kEveryRun,
+     "show this help and exit",
+     "この説明を表示して終了します"},
+    {nullptr, "--version", nullptr, nullptr, kEveryRun,
+     "show the version and exit",
+     "バージョンを表示して終了します"},
+};
+
+const CommandLineOption* FindOption(std::span<const CommandLineOption> table, std::string_view word) {
+  for (const CommandLineOption& option : table)
+    if (word == option.longName || (option.shortName && word == option.shortName)) return &option;
+  return nullptr;
+}
+
+// The options a run may take beside the one that makes it, for the
+// refusal: "--model, --level".
+std::string OptionsOfRun(unsigned run, const CommandLineOption* except) {
+  std::string list;
+  for (const CommandLineOption& option : kBatchOptions) {
+    if (&option == except || !(option.runs & run) || option.store == &Flag<&BatchOptions::help>) continue;
+    if (!list.empty()) list += ", ";
+    list += option.longName;
   }
-  if (o.level) return Say(BatchText::LevelOnlyWithRegistration);
+  return list;
+}
+
+std::string CheckCombination(const BatchOptions& o, const std::vector<const CommandLineOption*>& given) {
+  if (o.help) return {};
+  const unsigned run = o.IsRegistration() ? kRegistrationRun : kRepairRun;
+  for (const CommandLineOption* option : given) {
+    if (option->runs & run) continue;
+    if (run == kRepairRun) return Say(BatchText::OnlyWithRegistration, {option->longName});
+    static const CommandLineOption* const kRegistration = FindOption(kBatchOptions, "--register-defects");
+    return Say(BatchText::RegistrationTakesOnly, {OptionsOfRun(kRegistrationRun, kRegistration)});
+  }
+  if (o.IsRegistration()) return o.inputs.empty() ? std::string() : Say(BatchText::RegistrationTakesNoInputs);
   if (o.inputs.empty()) return Say(BatchText::NoInputs);
   if (o.inPlace && !o.outputFolder.IsEmpty()) return Say(BatchText::OutputAndInPlace);
   if (!o.inPlace && o.outputFolder.IsEmpty()) return Say(BatchText::NoOutput);
   return {};
 }
 
+// "  -o, --output DIR  text", the text at column `column`, its further lines
+// under it; a name too long for the column puts its text on the next line.
+std::string FormatOptions(std::span<const CommandLineOption> table, std::size_t column) {
+  std::string out;
+  for (const CommandLineOption& option : table) {
+    std::string names = option.shortName ? std::string("  ") + option.shortName + ", " : std::string("      ");
+    names += option.longName;
+    if (option.valueName) names += std::string(" ") + option.valueName;
+    out += names;
+    if (names.size() + 2 > column) out += "\n" + std::string(column, ' ');
+    else out += std::string(column - names.size(), ' ');
+    const std::string_view text = CurrentBatchLanguage() == BatchLanguage::Japanese ? option.japanese : option.english;
+    for (const char c : text) {
+      out += c;
+      if (c == '\n') out += std::string(column, ' ');
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The toolkit's own options, which it takes out of the arguments itself;
+// those with a value take the next word or "=value".
+struct ToolkitOption {
+  const char* name;  // without the dash
+  bool takesValue;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
+    {"display", true},    {"geometry", true},   {"style", true},       {"stylesheet", true},
+    {"qmljsdebugger", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false},
+    {"dograb", false},    {"sync", false},
+};
+
+// The toolkit option a word names ("-style", "--style", "-style=fusion").
+const ToolkitOption* FindToolkitOption(std::string_view word, bool* inlineValue) {
+  word.remove_prefix(word.rfind("--", 0) == 0 ? 2 : 1);
+  const std::size_t eq = word.find('=');
+  *inlineValue = eq != std::string_view::npos;
+  word = word.substr(0, eq);
+  for (const ToolkitOption& option : kToolkitOptions)
+    if (word == option.name) return &option;
+  return nullptr;
+}
+
 }  // namespace
+
+std::span<const CommandLineOption> BatchOptionTable() { return kBatchOptions; }
+std::span<const CommandLineOption> ProgramOptionTable() { return kProgramOptions; }
 
 BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
   BatchOptionsResult result;
   BatchOptions& o = result.options;
-  CArgumentReader reader(args);
+  std::vector<const CommandLineOption*> given;
   bool optionsEnded = false;
-  while (!reader.AtEnd()) {
-    std::string word = reader.Next();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string word = args[i];
     if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
       o.inputs.emplace_back(word);
       continue;
@@ -89,79 +257,59 @@ BatchOptionsResult ParseBatchOptions(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    std::optional<std::string> inlineValue;
+    std::optional<std::string> value;
     if (const auto eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inlineValue = word.substr(eq + 1);
+      value = word.substr(eq + 1);
       word.resize(eq);
     }
-    auto flag = [&](bool& target) {
-      if (inlineValue) {
-        result.error = Say(BatchText::TakesNoValue, {word});
-        return false;
-      }
-      target = true;
-      return true;
-    };
-    std::string value;
-    auto needValue = [&] {
-      if (reader.Value(inlineValue, &value)) return true;
-      result.error = Say(BatchText::NeedsValue, {word});
-      return false;
-    };
-    auto number = [&](std::optional<int>& target, int min, int max) {
-      if (!needValue()) return false;
-      target = ParseInt(value, min, max);
-      if (target) return true;
-      result.error = Say(BatchText::NotAWholeNumber, {word, std::to_string(min), std::to_string(max), value});
-      return false;
-    };
-
-    if (word == "-h" || word == "--help") {
-      if (!flag(o.help)) return result;
-    } else if (word == "--in-place") {
-      if (!flag(o.inPlace)) return result;
-    } else if (word == "--force") {
-      if (!flag(o.force)) return result;
-    } else if (word == "--lossless") {
-      if (!flag(o.lossless)) return result;
-    } else if (word == "-o" || word == "--output") {
-      if (!needValue()) return result;
-      if (value.empty()) {
-        result.error = Say(BatchText::NeedsFolder, {word});
-        return result;
-      }
-      o.outputFolder = value;
-    } else if (word == "--method") {
-      if (!needValue()) return result;
-      for (const MethodWord& m : kMethodWords)
-        if (value == m.word) o.method = m.method;
-      if (!o.method) {
-        result.error = Say(BatchText::UnknownMethod, {value});
-        return result;
-      }
-    } else if (word == "--quality") {
-      if (!number(o.quality, kMinQuality, kMaxQuality)) return result;
-    } else if (word == "--jobs" || word == "-j") {
-      if (!number(o.jobs, 1, kMaxJobs)) return result;
-    } else if (word == "--threads") {
-      if (!number(o.threads, 1, kMaxJobs)) return result;
-    } else if (word == "--level") {
-      if (!number(o.level, kMinLevel, kMaxLevel)) return result;
-    } else if (word == "--model" || word == "--dark" || word == "--register-defects") {
-      if (!needValue()) return result;
-      if (value.empty()) {
-        result.error = Say(BatchText::NeedsValue, {word});
-        return result;
-      }
-      CString& target = word == "--model" ? o.model : word == "--dark" ? o.darkFrame : o.registerDefects;
-      target = value;
-    } else {
+    const CommandLineOption* option = FindOption(kBatchOptions, word);
+    if (!option) {
       result.error = Say(BatchText::UnknownOption, {word});
       return result;
     }
+    if (!option->valueName && value) {
+      result.error = Say(BatchText::TakesNoValue, {word});
+      return result;
+    }
+    if (option->valueName && !value) {
+      if (i + 1 == args.size()) {
+        result.error = Say(BatchText::NeedsValue, {word});
+        return result;
+      }
+      value = args[++i];
+    }
+    result.error = option->store(o, word, value.value_or(std::string()));
+    if (!result.ok()) return result;
+    given.push_back(option);
   }
-  result.error = CheckCombination(o);
+  result.error = CheckCombination(o, given);
   return result;
 }
 
-std::string BatchUsage() { return Say(BatchText::BatchUsage); }
+ProgramRequest ReadProgramArguments(const std::vector<std::string>& args) {
+  using Kind = ProgramRequest::Kind;
+  if (!args.empty() && args[0] == "--batch") return {Kind::Batch, {}};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') continue;
+    if (word == "--help" || word == "-h") return {Kind::Help, {}};
+    if (word == "--version") return {Kind::Version, {}};
+    bool inlineValue = false;
+    if (const ToolkitOption* toolkit = FindToolkitOption(word, &inlineValue)) {
+      if (toolkit->takesValue && !inlineValue) ++i;
+      continue;
+    }
+    if (word == "--batch") return {Kind::Refused, Say(BatchText::BatchComesFirst)};
+    return {Kind::Refused, Say(BatchText::UnknownOption, {word})};
+  }
+  return {Kind::Window, {}};
+}
+
+std::string BatchUsage() {
+  return Say(BatchText::BatchUsageHead) + FormatOptions(kBatchOptions, 20) + Say(BatchText::BatchUsageTail);
+}
+
+std::string ProgramUsage() {
+  return Say(BatchText::ProgramUsageHead) + FormatOptions(kProgramOptions, 17) + Say(BatchText::ProgramUsageTail);
+}

@@ -13,70 +13,51 @@ struct TextRow {
 };
 
 constexpr TextRow kTexts[] = {
-    {BatchText::ProgramUsage,
+    {BatchText::ProgramUsageHead,
      "Usage: lumisan [FILE]\n"
      "       lumisan --batch [OPTION]... FILE|DIR...\n"
      "\n"
      "Removes sensor noise from camera JPEG photographs. Without options it opens\n"
      "its window, showing FILE when one is given.\n"
-     "\n"
-     "  --batch     process photographs from the command line, without a window\n"
-     "              ('lumisan --batch --help' lists its options)\n"
-     "  -h, --help  show this help and exit\n"
-     "  --version   show the version and exit\n",
+     "\n",
      "使い方: lumisan [FILE]\n"
      "        lumisan --batch [OPTION]... FILE|DIR...\n"
      "\n"
      "デジタルカメラの JPEG 写真からセンサーのノイズを取り除きます。オプションなし\n"
      "で起動するとウィンドウを開き、FILE を指定するとそのファイルを表示します。\n"
+     "\n"},
+    {BatchText::ProgramUsageTail,
      "\n"
-     "  --batch     ウィンドウを開かずに、コマンドラインで写真を処理します\n"
-     "              （オプションの一覧は 'lumisan --batch --help'）\n"
-     "  -h, --help  この説明を表示して終了します\n"
-     "  --version   バージョンを表示して終了します\n"},
-    {BatchText::BatchUsage,
+     "The window also takes the toolkit's own options (-style, -platform, ...).\n",
+     "\n"
+     "ウィンドウはツールキットのオプション（-style、-platform など）も受け付けます。\n"},
+    {BatchText::ProgramShortUsage,
+     "Usage: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+     "Try 'lumisan --help' for more information.",
+     "使い方: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+     "詳しくは 'lumisan --help' を実行してください。"},
+    {BatchText::BatchUsageHead,
      "Usage: lumisan --batch [OPTION]... FILE|DIR...\n"
-     "       lumisan --batch --register-defects DARKNOISE.jpg [--model NAME] [--level N]\n"
+     "       lumisan --batch --register-defects DARKNOISE.jpg\n"
+     "               [--model NAME] [--level N]\n"
      "\n"
      "Removes sensor noise from JPEG photographs and 24-bit bitmaps without opening\n"
-     "the window. A DIR stands for the .jpg, .jpeg, .jpe and .bmp files directly in it.\n"
-     "Each result keeps the input's file name and type; a JPEG keeps its EXIF block,\n"
-     "with the date and time set to the moment of saving.\n"
+     "the window. A DIR stands for the .jpg, .jpeg, .jpe and .bmp files directly in\n"
+     "it. Each result keeps the input's file name and type; a JPEG keeps its EXIF\n"
+     "block, with the date and time set to the moment of saving.\n"
      "\n"
-     "Options:\n"
-     "  --method METHOD   replace (pixel replacement), dark (dark-frame subtraction)\n"
-     "                    or median (3x3 median filter); default: the method\n"
-     "                    selected in the program\n"
-     "  -o, --output DIR  write the results into DIR (made when missing); it must\n"
-     "                    not be where an input lies\n"
-     "      --in-place    replace the inputs; each original is first copied into the\n"
-     "                    backup folder beside it (\"Original\" unless set otherwise),\n"
-     "                    and a backup that is already there is kept\n"
-     "      --quality N   JPEG quality from 20 to 100; default: the program's setting\n"
-     "      --lossless    repair each JPEG in its own coding: only the 8x8 blocks\n"
-     "                    holding a changed pixel are re-encoded (the whole picture\n"
-     "                    with the original's tables for the median filter); files\n"
-     "                    that cannot be are saved at the quality, and say why\n"
-     "      --model NAME  the registered model to repair with, as the program lists\n"
-     "                    it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
-     "                    With --register-defects: the camera model name (default:\n"
-     "                    the model in the dark-noise file's EXIF block)\n"
-     "      --dark FILE   the dark frame to subtract (selects dark-frame subtraction\n"
-     "                    unless --method says otherwise); default: the registered one\n"
-     "      --force       also process files that fail the camera model or image\n"
-     "                    size check (they are skipped otherwise), and photographs\n"
-     "                    whose data ends early (they fail as damaged otherwise)\n"
-     "  -j, --jobs N      process N files at a time, each in a worker process of its\n"
-     "                    own; default: the number of processors this process may\n"
-     "                    use. The results are the same whatever N is\n"
-     "      --threads N   threads that work on one photograph; default: the\n"
-     "                    processors left to each job (at least 1)\n"
-     "      --register-defects DARKNOISE.jpg\n"
-     "                    register the defect maps of a camera from a dark-noise\n"
-     "                    exposure and select them for pixel replacement\n"
-     "      --level N     detection level from 1 (most sensitive) to 50; default:\n"
-     "                    the program's setting\n"
-     "  -h, --help        show this help and exit\n"
+     "Options:\n",
+     "使い方: lumisan --batch [OPTION]... FILE|DIR...\n"
+     "        lumisan --batch --register-defects DARKNOISE.jpg\n"
+     "                [--model NAME] [--level N]\n"
+     "\n"
+     "ウィンドウを開かずに、JPEG 写真と 24 ビットのビットマップからセンサーの\n"
+     "ノイズを取り除きます。DIR は、そのフォルダーの中にある .jpg、.jpeg、.jpe、\n"
+     ".bmp のファイルを表します。結果は入力と同じファイル名と形式で保存します。\n"
+     "JPEG は EXIF ブロックを保ち、その日時を保存した時刻にします。\n"
+     "\n"
+     "オプション:\n"},
+    {BatchText::BatchUsageTail,
      "\n"
      "Settings are read from $XDG_CONFIG_HOME/Orvanta/Lumisan.conf\n"
      "(~/.config/Orvanta/Lumisan.conf when XDG_CONFIG_HOME is not set); defect maps\n"
@@ -85,49 +66,6 @@ constexpr TextRow kTexts[] = {
      "\n"
      "Exit status: 0 when every file was processed (or the maps were registered),\n"
      "1 when a file was skipped or failed, 2 for a wrong command line or setting.\n",
-     "使い方: lumisan --batch [OPTION]... FILE|DIR...\n"
-     "        lumisan --batch --register-defects DARKNOISE.jpg [--model NAME] [--level N]\n"
-     "\n"
-     "ウィンドウを開かずに、JPEG 写真と 24 ビットのビットマップからセンサーの\n"
-     "ノイズを取り除きます。DIR は、そのフォルダーの中にある .jpg、.jpeg、.jpe、\n"
-     ".bmp のファイルを表します。結果は入力と同じファイル名と形式で保存します。\n"
-     "JPEG は EXIF ブロックを保ち、その日時を保存した時刻にします。\n"
-     "\n"
-     "オプション:\n"
-     "  --method METHOD   replace（画素置換）、dark（ダークフレーム減算）、\n"
-     "                    median（3×3 メディアンフィルタ）のいずれか。\n"
-     "                    既定はプログラムで選択されている方式\n"
-     "  -o, --output DIR  結果を DIR に書き込みます（なければ作成します）。\n"
-     "                    入力のあるフォルダーは指定できません\n"
-     "      --in-place    入力を置き換えます。元の画像はまず隣のバックアップ\n"
-     "                    フォルダー（設定を変えていなければ「Original」）に\n"
-     "                    コピーし、既にあるバックアップはそのまま残します\n"
-     "      --quality N   JPEG の品質（20～100）。既定はプログラムの設定\n"
-     "      --lossless    JPEG を元の符号化のまま修復します。変わった画素を含む\n"
-     "                    8x8 ブロックだけを再符号化します（メディアンフィルタでは\n"
-     "                    元のテーブルで全体を再符号化）。できないファイルは品質の\n"
-     "                    設定で保存し、その理由を表示します\n"
-     "      --model NAME  補正に使う登録機種。プログラムの一覧のとおり\n"
-     "                    MODEL-WIDTHxHEIGHT の形で指定します。既定はプログラム\n"
-     "                    で選択されている機種。--register-defects と一緒なら\n"
-     "                    カメラの機種名（既定はダークノイズ画像の EXIF の機種）\n"
-     "      --dark FILE   減算するダークフレーム（--method で別の方式を指定しな\n"
-     "                    ければ、ダークフレーム減算を選びます）。既定は登録済み\n"
-     "                    のもの\n"
-     "      --force       機種や画像サイズの確認に合わないファイルも処理します\n"
-     "                    （指定しなければスキップします）。データが途中で切れて\n"
-     "                    いる画像も処理します（指定しなければ失敗にします）\n"
-     "  -j, --jobs N      N 個のファイルを同時に、それぞれ別のワーカープロセスで\n"
-     "                    処理します。既定はこのプロセスが使えるプロセッサーの数。\n"
-     "                    N がいくつでも結果は同じです\n"
-     "      --threads N   1 枚の写真を処理するスレッドの数。既定は各ジョブに\n"
-     "                    残るプロセッサーの数（1 以上）\n"
-     "      --register-defects DARKNOISE.jpg\n"
-     "                    ダークノイズ画像からカメラの欠落画素を登録し、画素置換\n"
-     "                    に選択します\n"
-     "      --level N     検出レベル 1（高感度）～50（低感度）。既定はプログラム\n"
-     "                    の設定\n"
-     "  -h, --help        この説明を表示して終了します\n"
      "\n"
      "設定は $XDG_CONFIG_HOME/Orvanta/Lumisan.conf（XDG_CONFIG_HOME がなければ\n"
      "~/.config/Orvanta/Lumisan.conf）から読みます。欠落画素は\n"
@@ -148,12 +86,13 @@ constexpr TextRow kTexts[] = {
     {BatchText::UnknownMethod, "unknown method '{1}' (use replace, dark or median)",
      "方式 '{1}' はありません（replace、dark、median のいずれかを指定してください）"},
     {BatchText::UnknownOption, "unknown option '{1}'", "オプション '{1}' はありません"},
+    {BatchText::BatchComesFirst, "--batch must be the first argument", "--batch は最初の引数に指定してください"},
     {BatchText::RegistrationTakesNoInputs, "--register-defects takes no FILE or DIR to process",
      "--register-defects には処理する FILE や DIR を指定できません"},
-    {BatchText::RegistrationTakesOnlyModelAndLevel, "--register-defects takes only --model and --level",
-     "--register-defects と一緒に指定できるのは --model と --level だけです"},
-    {BatchText::LevelOnlyWithRegistration, "--level is only used with --register-defects",
-     "--level は --register-defects と一緒にだけ指定できます"},
+    {BatchText::RegistrationTakesOnly, "--register-defects takes only {1}",
+     "--register-defects と一緒に指定できるのは {1} だけです"},
+    {BatchText::OnlyWithRegistration, "{1} is only used with --register-defects",
+     "{1} は --register-defects と一緒にだけ指定できます"},
     {BatchText::NoInputs, "no FILE or DIR given", "FILE または DIR が指定されていません"},
     {BatchText::OutputAndInPlace, "-o and --in-place exclude each other", "-o と --in-place は同時に指定できません"},
     {BatchText::NoOutput, "give an output folder with -o DIR, or --in-place",

@@ -27,8 +27,11 @@ BatchLanguage CurrentBatchLanguage();
 // Keep the order of kTexts in batch_texts.cpp in step with this list.
 enum class BatchText {
   // the program's own command line
-  ProgramUsage,
-  BatchUsage,
+  ProgramUsageHead,  // --help: before and after the table of options
+  ProgramUsageTail,
+  ProgramShortUsage,
+  BatchUsageHead,
+  BatchUsageTail,
   TryHelp,
   // refused command lines
   TakesNoValue,
@@ -37,9 +40,10 @@ enum class BatchText {
   NotAWholeNumber,
   UnknownMethod,
   UnknownOption,
+  BatchComesFirst,
   RegistrationTakesNoInputs,
-  RegistrationTakesOnlyModelAndLevel,
-  LevelOnlyWithRegistration,
+  RegistrationTakesOnly,
+  OnlyWithRegistration,
   NoInputs,
   OutputAndInPlace,
   NoOutput,

@@ -3,12 +3,10 @@
 
 #include <QApplication>
 
-#include <cstring>
-
 int main(int argc, char** argv) {
-  // The batch mode runs without a display: decide before any Qt object exists.
-  if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return RunBatch(argc, argv);
-  if (argc > 1 && IsInformationOption(argv[1])) return PrintInformation(argv[1]);
+  // The batch mode, --help and refused options need no display: decide
+  // before any Qt object exists.
+  if (const std::optional<int> status = RunWithoutWindow(argc, argv)) return *status;
 
   QApplication application(argc, argv);
   QuitOnTerminationSignals();

@@ -525,6 +525,22 @@ TEST_F(BatchCommand, HelpAndVersionNeedNoDisplay) {
   }
 }
 
+TEST_F(BatchCommand, AnUnknownOptionIsRefusedWithAShortUsageDisplayOrNot) {
+  m_locale = "C.UTF-8";
+  for (const bool display : {false, true}) {
+    std::vector<std::string> env = Environment();
+    if (display) env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    const ProgramRun run = RunProgram({LUMISAN_EXECUTABLE, "--bogus"}, m_temp.Path(), env);
+    EXPECT_EQ(run.status, 2) << display << run.err;
+    EXPECT_EQ(run.err,
+              "lumisan: unknown option '--bogus'\n"
+              "Usage: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+              "Try 'lumisan --help' for more information.\n")
+        << display;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_F(BatchCommand, MapsBesideTheProgramMoveOnceIntoTheDataFolderBeforeTheyAreUsed) {
   const std::string model = "Moved" + std::to_string(::getpid());
   const std::string name = model + "-480x360";

@@ -149,12 +149,84 @@ TEST(BatchOptions, RefusedCommandLines) {
       {{"--level", "5", "-o", "x", "a"}, "--level is only used with --register-defects"},
       {{"--register-defects", "d.jpg", "--level", "0"}, "--level must be a whole number from 1 to 50, not '0'"},
       {{"--register-defects", "d.jpg", "a.jpg"}, "--register-defects takes no FILE or DIR to process"},
-      {{"--register-defects", "d.jpg", "-o", "x"}, "--register-defects takes only --model and --level"},
+      {{"--register-defects", "d.jpg", "-o", "x"}, "--register-defects takes only --model, --level"},
+      {{"--register-defects", "d.jpg", "--lossless"}, "--register-defects takes only --model, --level"},
       {{"--frobnicate", "a"}, "unknown option '--frobnicate'"},
+      {{"--jobs=0", "-o", "x", "a"}, "--jobs must be a whole number from 1 to 1024, not '0'"},
+      {{"--model", "", "-o", "x", "a"}, "--model needs a value"},
   };
   for (const auto& row : rows) {
     const BatchOptionsResult r = Parse(row.args);
     EXPECT_EQ(r.error, row.error) << ::testing::PrintToString(row.args);
+  }
+}
+
+// Display columns of UTF-8 text: the three- and four-byte forms (CJK,
+// full-width forms) take two.
+std::size_t Columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    columns += byte < 0x80 ? 1 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+  }
+  return columns;
+}
+
+TEST(BatchOptions, EveryRowIsParsedAndShownByHelpWithinEightyColumns) {
+  for (const BatchLanguage language : {BatchLanguage::English, BatchLanguage::Japanese}) {
+    CLanguageScope scope(language);
+    for (const std::string& help : {BatchUsage(), ProgramUsage()}) {
+      std::size_t start = 0;
+      for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(Columns(help.substr(start, end - start)), 80u) << help.substr(start, end - start);
+    }
+    for (const CommandLineOption& option : BatchOptionTable()) {
+      std::string shown = option.longName;
+      if (option.valueName) shown += std::string(" ") + option.valueName;
+      EXPECT_NE(BatchUsage().find(shown), std::string::npos) << shown;
+    }
+  }
+  // Each row reaches the parser under each of its names, with a value when
+  // it takes one (the value may be refused, the name never is).
+  for (const CommandLineOption& option : BatchOptionTable())
+    for (const char* name : {option.shortName, option.longName}) {
+      if (!name) continue;
+      std::vector<std::string> args{name};
+      if (option.valueName) args.emplace_back("1");
+      EXPECT_EQ(Parse(args).error.find("unknown option"), std::string::npos) << name;
+    }
+}
+
+TEST(ProgramArguments, OptionsAreAnsweredRefusedOrLeftToTheWindow) {
+  using Kind = ProgramRequest::Kind;
+  const struct {
+    std::vector<std::string> args;
+    Kind kind;
+    const char* error;
+  } rows[] = {
+      {{}, Kind::Window, ""},
+      {{"photo.jpg"}, Kind::Window, ""},
+      {{"--batch", "--bogus"}, Kind::Batch, ""},
+      {{"--help"}, Kind::Help, ""},
+      {{"-h", "photo.jpg"}, Kind::Help, ""},
+      {{"--version"}, Kind::Version, ""},
+      {{"--bogus"}, Kind::Refused, "unknown option '--bogus'"},
+      {{"photo.jpg", "-x"}, Kind::Refused, "unknown option '-x'"},
+      {{"photo.jpg", "--batch"}, Kind::Refused, "--batch must be the first argument"},
+      // The toolkit's own, with their values (which may look like options).
+      {{"-style", "fusion", "photo.jpg"}, Kind::Window, ""},
+      {{"--platform", "offscreen", "photo.jpg"}, Kind::Window, ""},
+      {{"-session", "-1234", "photo.jpg"}, Kind::Window, ""},
+      {{"-style=fusion", "-reverse", "--bogus"}, Kind::Refused, "unknown option '--bogus'"},
+      {{"-stylesheet"}, Kind::Window, ""},
+      // After "--" every word is a file; "-" is a file too.
+      {{"--", "--bogus"}, Kind::Window, ""},
+      {{"-"}, Kind::Window, ""},
+  };
+  for (const auto& row : rows) {
+    const ProgramRequest request = ReadProgramArguments(row.args);
+    EXPECT_EQ(request.kind, row.kind) << ::testing::PrintToString(row.args);
+    EXPECT_EQ(request.error, row.error) << ::testing::PrintToString(row.args);
   }
 }
 
