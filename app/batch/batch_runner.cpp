@@ -6,10 +6,10 @@
 #include "core/parallel.h"
 #include "core/app_state.h"
 #include "core/paths.h"
+#include "defects/camera_file_info.h"
 #include "defects/dark_frame.h"
 #include "defects/defect_map.h"
 #include "document/commands.h"
-#include "document/dialog_logic.h"
 #include "exif/exif_reader.h"
 
 #include <sys/stat.h>

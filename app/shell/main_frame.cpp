@@ -2,7 +2,6 @@
 
 #include "core/app_state.h"
 #include "document/commands.h"
-#include "document/dialog_logic.h"
 #include "document/lumisan_doc.h"
 #include "document/lumisan_view.h"
 #include "document/view_geometry.h"

@@ -10,8 +10,8 @@
 #ifndef Q_MOC_RUN
 #include "core/user_interface.h"
 #include "document/commands.h"
-#include "document/dialog_logic.h"
 #include "document/view_host.h"
+#include "shell/window_placement.h"
 #endif
 
 #include <QMainWindow>

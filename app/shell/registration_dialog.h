@@ -5,7 +5,7 @@
 // moc cannot parse the C++20 standard headers these pull in; it needs none
 // of their declarations.
 #ifndef Q_MOC_RUN
-#include "document/dialog_logic.h"
+#include "document/registration_logic.h"
 #include "shell/setup_sheet.h"
 #endif
 

@@ -7,8 +7,10 @@
 // moc cannot parse the C++20 standard headers these pull in; it needs none
 // of their declarations.
 #ifndef Q_MOC_RUN
-#include "document/dialog_logic.h"
+#include "defects/camera_file_info.h"
+#include "document/backup_folder.h"
 #include "document/view_host.h"
+#include "shell/dark_frame_history.h"
 #endif
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "robustness_support.h"
 
 #include "defects/defect_map.h"
-#include "document/dialog_logic.h"
+#include "document/registration_logic.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 

@@ -1,47 +1,16 @@
-// What the registration dialog, the dark-frame page and the main frame's
-// placement do, apart from their widgets: so that it is tested without a
-// toolkit and the widgets only show and forward.
+// What the registration dialog does, apart from its widgets: so that it is
+// tested without a toolkit and the widgets only show and forward.
 #pragma once
 
+#include "defects/camera_file_info.h"
 #include "defects/detection.h"
 
 #include <platform/cstring.h>
-#include <platform/geometry.h>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 class CLumisanView;
-class CProfile;
-
-// The refusal of a file without an EXIF block.
-constexpr const char* kNotExifMessage = "Exifファイルではありません。\r\n処理を中止します\r\n\r\n";
-
-// The refusal of a backup folder name that names the photograph's own folder.
-constexpr const char* kBackupFolderNotice =
-    "バックアップするフォルダの名前を入力してください。\r\n"
-    "画像と同じフォルダ（空欄や「.」）にはバックアップできません。\r\n";
-
-// False for a backup folder name that, read as a path below the
-// photograph's folder, names that folder itself ("", ".", "./", "a/.."):
-// the backup would be the photograph. Only the text is judged; a folder
-// that is a link back is caught when the backup is made.
-bool IsUsableBackupFolderName(const CString& name);
-
-// What the dialogs show about a photograph: maker and model from its EXIF
-// block wherever it stands before the scan (read into the process-wide
-// record), size from its JPEG header.
-struct ImageFileInfo {
-  CString maker;
-  CString model;
-  int width = 0;
-  int height = 0;
-  float exposureTime = -1.0f;
-  // The exposure time as the dark-frame page shows it ("%3.1f sec.").
-  CString ExposureText() const;
-};
-ImageFileInfo ReadImageFileInfo(const CString& path);
 
 // The registration dialog (template 132) without its widgets.
 class CRegistrationDialogLogic {
@@ -107,35 +76,3 @@ class CRegistrationDialogLogic {
   bool m_busy = false;
   std::optional<LuminanceHistogram> m_histogram;
 };
-
-// The dark-frame page's history of chosen files, kept in section "DarkFrame"
-// as "csDarkFrameFileArray %d".
-class CDarkFrameHistory {
- public:
-  static constexpr int kReadCount = 51;   // indices read: 0..50
-  static constexpr int kWriteCount = 21;  // entries written: the last 21
-
-  // The current file first, then every stored non-empty file that differs.
-  void Load(CProfile& profile, const CString& current);
-  // Adds the chosen file unless present and writes the last 21 entries
-  // (empty strings where there are fewer), then empties the history.
-  void Save(CProfile& profile, const CString& chosen);
-
-  const std::vector<CString>& Entries() const { return m_entries; }
-  // The order the combo box lists them in: last entry first.
-  std::vector<CString> ComboOrder() const;
-
- private:
-  std::vector<CString> m_entries;
-};
-
-// The main frame's placement, restored with the clamping rules against the
-// maximised size (W, H) of the screen.
-struct WindowPlacement {
-  int width = 0;
-  int height = 0;
-  int left = 0;
-  int top = 0;
-};
-WindowPlacement RestorePlacement(CProfile& profile, int maxWidth, int maxHeight);
-void SavePlacement(CProfile& profile, const WindowPlacement& placement);
