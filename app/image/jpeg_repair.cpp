@@ -12,7 +12,10 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -71,27 +74,97 @@ struct VectorDestination {
   }
 };
 
-// Warnings that mean the coefficients read are not the file's: the library
-// goes on with zeros or a guess, which a repair would then write as fact.
-bool IsDamageWarning(int code) {
-  return code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC ||
-         code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION;
-}
+// A libjpeg source over bytes in memory that hands them out a few at a
+// time. libjpeg-turbo decodes an MCU on its fast path only while its buffer
+// holds 512 bytes per block of the MCU, and that path takes a bit pattern
+// that is no Huffman code for a zero without a word; in small helpings
+// every MCU takes the careful path, which warns. Its end is an end marker,
+// with the library's premature-end warning, as for jpeg_mem_src.
+struct CarefulSource {
+  static constexpr std::size_t kHelping = 256;
+  jpeg_source_mgr manager;  // first member: the library's pointer is ours
+  const JOCTET* data = nullptr;
+  std::size_t size = 0, next = 0;
 
-// Destroying a codec object that was never created is safe.
+  static CarefulSource& Of(j_decompress_ptr info) { return *reinterpret_cast<CarefulSource*>(info->src); }
+  static boolean Fill(j_decompress_ptr info) {
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    CarefulSource& self = Of(info);
+    if (self.next >= self.size) {
+      WARNMS(info, JWRN_JPEG_EOF);
+      self.manager.next_input_byte = kEnd;
+      self.manager.bytes_in_buffer = 2;
+      return TRUE;
+    }
+    const std::size_t n = std::min(kHelping, self.size - self.next);
+    self.manager.next_input_byte = self.data + self.next;
+    self.manager.bytes_in_buffer = n;
+    self.next += n;
+    return TRUE;
+  }
+  static void Skip(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    CarefulSource& self = Of(info);
+    std::size_t n = std::size_t(count);
+    if (n <= self.manager.bytes_in_buffer) {
+      self.manager.next_input_byte += n;
+      self.manager.bytes_in_buffer -= n;
+      return;
+    }
+    n -= self.manager.bytes_in_buffer;
+    self.next = n < self.size - self.next ? self.next + n : self.size;
+    self.manager.bytes_in_buffer = 0;
+  }
+  static void Nothing(j_decompress_ptr) {}
+
+  void Start(j_decompress_ptr info, const ByteVector& bytes) {
+    manager = {};
+    manager.init_source = &Nothing;
+    manager.fill_input_buffer = &Fill;
+    manager.skip_input_data = &Skip;
+    manager.resync_to_restart = &jpeg_resync_to_restart;
+    manager.term_source = &Nothing;
+    data = bytes.data();
+    size = bytes.size();
+    next = 0;
+    info->src = &manager;
+  }
+};
+
+// Destroying a codec object that was never created is safe. While it reads
+// the scans, every warning means that the coefficients read are not the
+// file's (the library goes on with zeros or a guess, which a repair would
+// then write as fact): the reader counts them all as damage. Before the
+// first scan a warning concerns only markers (stray bytes between
+// segments, an unknown JFIF version), except a premature end.
 struct Reader {
   jpeg_decompress_struct info{};
   ErrorTrap trap;  // first member of this struct's error state
+  CarefulSource source;
+  jpeg_progress_mgr progress{};
+  bool readingScans = false;
   bool damaged = false;
+  std::uint32_t scannedComponents = 0;  // bit c: component c appeared in a scan
   Reader() {
     InstallErrorTrap(trap);
     trap.manager.emit_message = [](j_common_ptr common, int level) {
-      if (level >= 0 || !IsDamageWarning(common->err->msg_code)) return;
+      if (level >= 0) return;
       Reader* self = reinterpret_cast<Reader*>(common);  // info is the first member
+      if (!self->readingScans && common->err->msg_code != JWRN_JPEG_EOF) return;
+      if (self->damaged) return;  // the first says why
       self->damaged = true;
       (*common->err->format_message)(common, self->trap.message);
     };
     info.err = &trap.manager;
+    // Called for every row of blocks read: which components the scans
+    // carried, so that a component no scan filled (left at zero by the
+    // library) is not taken for picture.
+    progress.progress_monitor = [](j_common_ptr common) {
+      auto* info = reinterpret_cast<j_decompress_ptr>(common);
+      Reader* self = reinterpret_cast<Reader*>(common);
+      for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (info->cur_comp_info[i]) self->scannedComponents |= 1u << (info->cur_comp_info[i]->component_index & 31);
+    };
   }
   ~Reader() { jpeg_destroy_decompress(&info); }
   Reader(const Reader&) = delete;
@@ -122,7 +195,8 @@ bool StartsAsJpeg(const ByteVector& bytes) { return bytes.size() > 2 && bytes[0]
 // Runs inside the caller's recovery frame.
 void StartReading(Reader& r, const ByteVector& source, bool keepMarkers) {
   jpeg_create_decompress(&r.info);
-  jpeg_mem_src(&r.info, source.data(), static_cast<unsigned long>(source.size()));
+  r.source.Start(&r.info, source);
+  r.info.progress = &r.progress;
   if (keepMarkers) {
     for (int app = 0; app < 16; ++app) jpeg_save_markers(&r.info, JPEG_APP0 + app, 0xFFFF);
     jpeg_save_markers(&r.info, JPEG_COM, 0xFFFF);
@@ -143,8 +217,22 @@ Result ReadFailure(const Reader& r) {
   return Refuse(Refusal::DamagedSource, r.trap.message);
 }
 
+// A quantization table a component names: null for a number outside the
+// four slots (the library checks it only when the scan starts) or a slot
+// not defined yet.
+const JQUANT_TBL* HeaderTable(const jpeg_decompress_struct& info, const jpeg_component_info& comp) {
+  if (comp.quant_tbl_no < 0 || comp.quant_tbl_no >= NUM_QUANT_TBLS) return nullptr;
+  return info.quant_tbl_ptrs[comp.quant_tbl_no];
+}
+
+// A step of 0 would divide by zero in the repair and in the encoder.
+bool HasZeroStep(const JQUANT_TBL& table) {
+  return std::any_of(std::begin(table.quantval), std::end(table.quantval), [](UINT16 q) { return q == 0; });
+}
+
 // What the header says against what the picture is and what the block
-// arithmetic handles.
+// arithmetic handles; a header that no encoder writes (a quantization step
+// of 0, a table number beyond the four slots) is refused as damaged.
 Result CheckCoding(const jpeg_decompress_struct& info, const CDib32& picture) {
   if (int(info.image_width) != picture.GetWidth() || int(info.image_height) != picture.GetHeight())
     return Refuse(Refusal::OtherSize, "the picture is not the size of the source");
@@ -155,8 +243,15 @@ Result CheckCoding(const jpeg_decompress_struct& info, const CDib32& picture) {
   if (!ycc && !grey) return Refuse(Refusal::UnsupportedColour, "neither YCbCr nor greyscale");
   for (int c = 0; c < info.num_components; ++c) {
     const jpeg_component_info& comp = info.comp_info[c];
+    if (comp.h_samp_factor < 1 || comp.h_samp_factor > MAX_SAMP_FACTOR || comp.v_samp_factor < 1 ||
+        comp.v_samp_factor > MAX_SAMP_FACTOR)
+      return Refuse(Refusal::UnsupportedColour, "a sampling factor out of range");
     if (info.max_h_samp_factor % comp.h_samp_factor != 0 || info.max_v_samp_factor % comp.v_samp_factor != 0)
       return Refuse(Refusal::UnsupportedColour, "sampling factors that do not divide the largest");
+    if (comp.quant_tbl_no < 0 || comp.quant_tbl_no >= NUM_QUANT_TBLS)
+      return Refuse(Refusal::DamagedSource, "quantization table number " + std::to_string(comp.quant_tbl_no));
+    if (const JQUANT_TBL* table = HeaderTable(info, comp); table && HasZeroStep(*table))
+      return Refuse(Refusal::DamagedSource, "a quantization step of 0");
   }
   return {};
 }
@@ -359,24 +454,28 @@ void QuantizeDifference(const double difference[kBlock][kBlock], const QuantStep
 }
 
 // Adds a quantized change to a block's coefficients, within what the coding
-// can carry.
-void AddChange(const JCOEF* change, JCOEF* block) {
-  block[0] = JCOEF(std::clamp(int(block[0]) + change[0], int(kMinDc), int(kMaxDc)));
+// can carry; whether any coefficient changed (a change may round to
+// nothing, or be clamped away).
+bool AddChange(const JCOEF* change, JCOEF* block) {
+  const JCOEF dc = JCOEF(std::clamp(int(block[0]) + change[0], int(kMinDc), int(kMaxDc)));
+  int differs = dc ^ block[0];
+  block[0] = dc;
   // Branch-free, so that the compiler adds many at once: this runs for
   // every coefficient of every changed block after the read.
-  for (int k = 1; k < DCTSIZE2; ++k)
-    block[k] = JCOEF(std::min(std::max(int(block[k]) + change[k], -int(kMaxAc)), int(kMaxAc)));
+  for (int k = 1; k < DCTSIZE2; ++k) {
+    const JCOEF value = JCOEF(std::min(std::max(int(block[k]) + change[k], -int(kMaxAc)), int(kMaxAc)));
+    differs |= value ^ block[k];
+    block[k] = value;
+  }
+  return differs != 0;
 }
 
-void AddQuantizedDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* block) {
+bool AddQuantizedDifference(const double difference[kBlock][kBlock], const QuantSteps& steps, JCOEF* block) {
   JCOEF change[DCTSIZE2];
   QuantizeDifference(difference, steps, change);
-  AddChange(change, block);
+  return AddChange(change, block);
 }
 
-// Recomputes every block of every component that holds a changed pixel;
-// returns how many. Runs inside the caller's recovery frame (the library's
-// array access may fail).
 // The samples of one block's row (or column) that pixel coordinate p feeds,
 // and for how many of their footprint positions: an edge pixel also stands
 // for the padding beyond the picture, as the encoder repeats it. first is
@@ -462,56 +561,96 @@ ComponentChanges ListedChanges(const ComponentLayout& layout, const ChangedTiles
   return result;
 }
 
-// Runs inside the caller's recovery frame (the library's array access may
-// fail).
-long ApplyListedChanges(j_decompress_ptr info, jvirt_barray_ptr coefficients, long perRow,
-                        const ComponentChanges& changes) {
-  const auto blockAt = [&](std::size_t i) {
-    const long block = changes.blocks[i];
-    JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients,
-                                                       JDIMENSION(block / perRow), 1, TRUE);
-    return row[0][block % perRow];
-  };
-  // Scattered blocks of a large array each cost a trip to memory; asking
-  // for a few ahead overlaps the trips. A prefetch never faults, so a
-  // pointer that a later access made stale costs nothing but the miss.
-  constexpr std::size_t kAhead = 16;
-  const std::size_t count = changes.blocks.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) {
-      const char* ahead = reinterpret_cast<const char*>(blockAt(i + kAhead));
-      __builtin_prefetch(ahead, 1);
-      __builtin_prefetch(ahead + 64, 1);
-    }
-    AddChange(&changes.changes[i * DCTSIZE2], blockAt(i));
+
+// ---------------------------------------------------------------------------
+// The coefficients in memory.
+
+// Every block row of every component. The library reads a whole-image
+// coefficient array into memory at once (it has no backing store: an array
+// that does not fit fails the read), so the rows stay where they are until
+// the reader is destroyed, and the work on them needs no recovery frame.
+struct BlockRows {
+  std::vector<std::vector<JBLOCKROW>> rows;  // [component][block row], real rows only
+  std::vector<long> width, height;           // in blocks, per component
+
+  JCOEF* Block(int c, long index) const { return rows[std::size_t(c)][std::size_t(index / width[std::size_t(c)])][index % width[std::size_t(c)]]; }
+};
+
+// Runs the library's array access; the vectors are sized before, so that
+// nothing is allocated inside the recovery frame.
+bool RunFetchRows(Reader& r, jvirt_barray_ptr* arrays, BlockRows& out) {
+  if (setjmp(r.trap.recovery)) return false;
+  for (int c = 0; c < r.info.num_components; ++c) {
+    std::vector<JBLOCKROW>& rows = out.rows[std::size_t(c)];
+    for (JDIMENSION by = 0; by < JDIMENSION(rows.size()); ++by)
+      rows[by] = (*r.info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&r.info), arrays[c], by, 1, TRUE)[0];
   }
-  return long(count);
+  return true;
 }
 
-// One component's changed blocks, reading both pictures.
-long RepairFlaggedBlocks(j_decompress_ptr info, jvirt_barray_ptr coefficients, const jpeg_component_info& comp,
-                         const ComponentGrid& grid, const QuantSteps& table, const ChangedTiles& tiles,
-                         const CDib32& original, const CDib32& processed) {
-  long repaired = 0;
-  for (JDIMENSION by = 0; by < comp.height_in_blocks; ++by) {
-    JBLOCKARRAY row = (*info->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(info), coefficients, by, 1, TRUE);
-    for (JDIMENSION bx = 0; bx < comp.width_in_blocks; ++bx) {
+// The rows, after checking that the arrays are those the header describes
+// and that a scan filled every component.
+Result FetchRows(Reader& r, jvirt_barray_ptr* arrays, BlockRows& out) {
+  const jpeg_decompress_struct& info = r.info;
+  if (!arrays) return Refuse(Refusal::DamagedSource, "no coefficients");
+  out.rows.resize(std::size_t(info.num_components));
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    const long expectedWidth =
+        long((std::uint64_t(info.image_width) * comp.h_samp_factor + 8 * info.max_h_samp_factor - 1) /
+             (8 * std::uint64_t(info.max_h_samp_factor)));
+    const long expectedHeight =
+        long((std::uint64_t(info.image_height) * comp.v_samp_factor + 8 * info.max_v_samp_factor - 1) /
+             (8 * std::uint64_t(info.max_v_samp_factor)));
+    if (!arrays[c] || long(comp.width_in_blocks) != expectedWidth || long(comp.height_in_blocks) != expectedHeight)
+      return Refuse(Refusal::DamagedSource, "coefficient arrays that do not match the header");
+    if (!(r.scannedComponents & (1u << c))) return Refuse(Refusal::DamagedSource, "a component that no scan holds");
+    const JQUANT_TBL* table = comp.quant_table;
+    if (!table || HasZeroStep(*table)) return Refuse(Refusal::DamagedSource, "a quantization step of 0");
+    out.width.push_back(expectedWidth);
+    out.height.push_back(expectedHeight);
+    out.rows[std::size_t(c)].resize(std::size_t(expectedHeight));
+  }
+  if (!RunFetchRows(r, arrays, out)) return ReadFailure(r);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// The repair.
+
+// One component's changed blocks, reading both pictures; appends the blocks
+// whose coefficients changed.
+void RepairFlaggedBlocks(const BlockRows& rows, int c, const ComponentGrid& grid, const QuantSteps& table,
+                         const ChangedTiles& tiles, const CDib32& original, const CDib32& processed,
+                         std::vector<long>& changed) {
+  const long width = rows.width[std::size_t(c)], height = rows.height[std::size_t(c)];
+  for (long by = 0; by < height; ++by) {
+    JBLOCKROW row = rows.rows[std::size_t(c)][std::size_t(by)];
+    for (long bx = 0; bx < width; ++bx) {
       if (!tiles.Any(int(bx) * grid.pixelsPerSampleX, int(by) * grid.pixelsPerSampleY, grid.pixelsPerSampleX,
                      grid.pixelsPerSampleY))
         continue;
       double difference[kBlock][kBlock];
       BlockDifference(original, processed, grid, int(bx), int(by), difference);
-      AddQuantizedDifference(difference, table, row[0][bx]);
-      ++repaired;
+      if (AddQuantizedDifference(difference, table, row[bx])) changed.push_back(by * width + bx);
     }
   }
-  return repaired;
 }
 
-// The quantization table a component's blocks use: the one latched by its
-// first scan once the coefficients are read, the header's before.
-const JQUANT_TBL* ComponentTable(const jpeg_decompress_struct& info, const jpeg_component_info& comp) {
-  return comp.quant_table ? comp.quant_table : info.quant_tbl_ptrs[comp.quant_tbl_no];
+void ApplyListedChanges(const BlockRows& rows, int c, const ComponentChanges& changes, std::vector<long>& changed) {
+  // Scattered blocks of a large array each cost a trip to memory; asking
+  // for a few ahead overlaps the trips.
+  constexpr std::size_t kAhead = 16;
+  const std::size_t count = changes.blocks.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(rows.Block(c, changes.blocks[i + kAhead]));
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + 64, 1);
+    }
+    if (AddChange(&changes.changes[i * DCTSIZE2], rows.Block(c, changes.blocks[i])))
+      changed.push_back(changes.blocks[i]);
+  }
 }
 
 ComponentGrid GridOf(const jpeg_decompress_struct& info, int c) {
@@ -525,7 +664,7 @@ ComponentGrid GridOf(const jpeg_decompress_struct& info, int c) {
 std::vector<ComponentLayout> LayoutsFromHeader(const jpeg_decompress_struct& info) {
   std::vector<ComponentLayout> layouts;
   for (int c = 0; c < info.num_components; ++c) {
-    const JQUANT_TBL* table = ComponentTable(info, info.comp_info[c]);
+    const JQUANT_TBL* table = HeaderTable(info, info.comp_info[c]);
     if (!table) return {};
     layouts.push_back({GridOf(info, c), long(info.comp_info[c].width_in_blocks), *table});
   }
@@ -547,35 +686,34 @@ struct ChangeSurvey {
 };
 
 // Recomputes every block of every component that holds a changed pixel;
-// returns how many. Runs inside the caller's recovery frame (the library's
-// array access may fail). A change worked out with a table that a later
-// scan replaced is worked out again with the table the blocks use.
-long RepairBlocks(j_decompress_ptr info, jvirt_barray_ptr* coefficients, const CDib32& original,
-                  const CDib32& processed, const ChangeSurvey& survey) {
-  long repaired = 0;
-  for (int c = 0; c < info->num_components; ++c) {
-    const jpeg_component_info& comp = info->comp_info[c];
-    const JQUANT_TBL* table = ComponentTable(*info, comp);
-    if (!table) ERREXIT1(info, JERR_NO_QUANT_TABLE, comp.quant_tbl_no);
-    const ComponentGrid grid = GridOf(*info, c);
+// returns, per component, the blocks whose coefficients changed (block row
+// * blocks per row + column, ascending). A change worked out with a table
+// that a later scan replaced is worked out again with the table the blocks
+// use (the one their first scan latched).
+std::vector<std::vector<long>> RepairBlocks(const jpeg_decompress_struct& info, const BlockRows& rows,
+                                            const CDib32& original, const CDib32& processed,
+                                            const ChangeSurvey& survey) {
+  std::vector<std::vector<long>> changed(std::size_t(info.num_components));
+  for (int c = 0; c < info.num_components; ++c) {
+    const JQUANT_TBL& table = *info.comp_info[c].quant_table;
+    const ComponentGrid grid = GridOf(info, c);
     if (!survey.tiles.Listed()) {
-      repaired += RepairFlaggedBlocks(info, coefficients[c], comp, grid, QuantSteps(*table), survey.tiles, original,
-                                      processed);
+      RepairFlaggedBlocks(rows, c, grid, QuantSteps(table), survey.tiles, original, processed,
+                          changed[std::size_t(c)]);
       continue;
     }
-    const long perRow = long(comp.width_in_blocks);
     const bool surveyed = std::size_t(c) < survey.components.size() &&
-                          std::memcmp(survey.components[std::size_t(c)].table.quantval, table->quantval,
-                                      sizeof table->quantval) == 0;
+                          std::memcmp(survey.components[std::size_t(c)].table.quantval, table.quantval,
+                                      sizeof table.quantval) == 0;
     if (surveyed) {
-      repaired += ApplyListedChanges(info, coefficients[c], perRow, survey.components[std::size_t(c)]);
+      ApplyListedChanges(rows, c, survey.components[std::size_t(c)], changed[std::size_t(c)]);
     } else {
-      const ComponentChanges changes =
-          ListedChanges({grid, perRow, *table}, survey.tiles, original.GetWidth(), original.GetHeight());
-      repaired += ApplyListedChanges(info, coefficients[c], perRow, changes);
+      const ComponentChanges changes = ListedChanges({grid, rows.width[std::size_t(c)], table}, survey.tiles,
+                                                     original.GetWidth(), original.GetHeight());
+      ApplyListedChanges(rows, c, changes, changed[std::size_t(c)]);
     }
   }
-  return repaired;
+  return changed;
 }
 
 long TotalBlocks(const jpeg_decompress_struct& info) {
@@ -586,33 +724,160 @@ long TotalBlocks(const jpeg_decompress_struct& info) {
 }
 
 // ---------------------------------------------------------------------------
+// Whether the source's Huffman tables can code the new blocks.
+
+// The tables the source's scan was coded with, as the header left them
+// before that scan: usable only for a sequential file whose one scan holds
+// every component (a file of several scans may code each with other
+// tables, or redefine a table between them).
+struct SourceHuffman {
+  bool usable = false;
+  JHUFF_TBL dc[NUM_HUFF_TBLS], ac[NUM_HUFF_TBLS];
+  int dcTable[MAX_COMPONENTS], acTable[MAX_COMPONENTS];  // by component index
+};
+
+SourceHuffman HuffmanOfScan(const jpeg_decompress_struct& info) {
+  SourceHuffman tables{};
+  if (info.progressive_mode || info.comps_in_scan != info.num_components) return tables;
+  for (int i = 0; i < info.comps_in_scan; ++i) {
+    const jpeg_component_info* comp = info.cur_comp_info[i];
+    if (!comp || comp->component_index < 0 || comp->component_index >= MAX_COMPONENTS) return tables;
+    if (comp->dc_tbl_no < 0 || comp->dc_tbl_no >= NUM_HUFF_TBLS || comp->ac_tbl_no < 0 ||
+        comp->ac_tbl_no >= NUM_HUFF_TBLS)
+      return tables;
+    const JHUFF_TBL* dc = info.dc_huff_tbl_ptrs[comp->dc_tbl_no];
+    const JHUFF_TBL* ac = info.ac_huff_tbl_ptrs[comp->ac_tbl_no];
+    if (!dc || !ac) return tables;
+    tables.dc[comp->dc_tbl_no] = *dc;
+    tables.ac[comp->ac_tbl_no] = *ac;
+    tables.dcTable[comp->component_index] = comp->dc_tbl_no;
+    tables.acTable[comp->component_index] = comp->ac_tbl_no;
+  }
+  tables.usable = true;
+  return tables;
+}
+
+// The symbols a table has a code for.
+struct CodedSymbols {
+  std::array<bool, 256> has{};
+  explicit CodedSymbols(const JHUFF_TBL& table) {
+    int count = 0;
+    for (int length = 1; length <= 16; ++length) count += table.bits[length];
+    for (int i = 0; i < std::min(count, 256); ++i) has[table.huffval[i]] = true;
+  }
+};
+
+int Magnitude(int value) { return std::bit_width(unsigned(std::abs(value))); }
+
+// Zigzag position -> natural index.
+constexpr int kZigzag[DCTSIZE2] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Whether every AC symbol of a block has a code.
+bool AcCodable(const JCOEF* block, const CodedSymbols& symbols) {
+  int run = 0;
+  for (int k = 1; k < DCTSIZE2; ++k) {
+    const int value = block[kZigzag[k]];
+    if (value == 0) {
+      ++run;
+      continue;
+    }
+    for (; run > 15; run -= 16)
+      if (!symbols.has[0xF0]) return false;
+    const int bits = Magnitude(value);
+    if (bits > 10 || !symbols.has[std::size_t(run << 4 | bits)]) return false;
+    run = 0;
+  }
+  return run == 0 || symbols.has[0x00];
+}
+
+// Walks the blocks in the order the writer codes them (one scan, MCU by
+// MCU, components in index order, restart intervals as the source's) and
+// checks the DC difference of every block: a changed block changes its
+// successor's difference too. The writer fills the blocks an edge MCU has
+// beyond a component with zeros and the previous DC (difference 0, end of
+// block). AC symbols are checked for the changed blocks: every other block
+// was coded with these tables already.
+bool SourceTablesSuffice(const jpeg_decompress_struct& info, const BlockRows& rows, const SourceHuffman& tables,
+                         const std::vector<std::vector<long>>& changed) {
+  if (!tables.usable) return false;
+  const int n = info.num_components;
+  std::vector<CodedSymbols> dc, ac;
+  for (int c = 0; c < n; ++c) {
+    dc.emplace_back(tables.dc[tables.dcTable[c]]);
+    ac.emplace_back(tables.ac[tables.acTable[c]]);
+  }
+  for (int c = 0; c < n; ++c)
+    for (long block : changed[std::size_t(c)])
+      if (!AcCodable(rows.Block(c, block), ac[std::size_t(c)])) return false;
+
+  // A single component is coded block by block; several, MCU by MCU.
+  const bool single = n == 1;
+  const long mcuColumns = single ? rows.width[0]
+                                 : long((info.image_width + 8 * info.max_h_samp_factor - 1) /
+                                        (8 * info.max_h_samp_factor));
+  const long mcuRows = single ? rows.height[0]
+                              : long((info.image_height + 8 * info.max_v_samp_factor - 1) /
+                                     (8 * info.max_v_samp_factor));
+  const long restart = long(info.restart_interval);
+  int predictor[MAX_COMPONENTS] = {};
+  bool padded = false;
+  long mcu = 0;
+  for (long my = 0; my < mcuRows; ++my)
+    for (long mx = 0; mx < mcuColumns; ++mx, ++mcu) {
+      if (restart > 0 && mcu % restart == 0) std::fill(std::begin(predictor), std::end(predictor), 0);
+      for (int c = 0; c < n; ++c) {
+        const int h = single ? 1 : info.comp_info[c].h_samp_factor, v = single ? 1 : info.comp_info[c].v_samp_factor;
+        for (int yi = 0; yi < v; ++yi)
+          for (int xi = 0; xi < h; ++xi) {
+            const long bx = mx * h + xi, by = my * v + yi;
+            if (bx >= rows.width[std::size_t(c)] || by >= rows.height[std::size_t(c)]) {
+              padded = true;
+              if (!dc[std::size_t(c)].has[0]) return false;
+              continue;
+            }
+            const int value = rows.rows[std::size_t(c)][std::size_t(by)][bx][0];
+            const int bits = Magnitude(value - predictor[c]);
+            predictor[c] = value;
+            if (bits > 11 || !dc[std::size_t(c)].has[std::size_t(bits)]) return false;
+          }
+      }
+    }
+  if (padded)
+    for (int c = 0; c < n; ++c)
+      if (!ac[std::size_t(c)].has[0x00]) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Writing.
 
 bool IsMultiPictureIndex(const jpeg_marker_struct& marker) {
   return marker.marker == JPEG_APP0 + 2 && marker.data_length >= 4 && std::memcmp(marker.data, "MPF", 4) == 0;
 }
 
-void CopyHuffmanTable(j_compress_ptr to, JHUFF_TBL*& target, const JHUFF_TBL* table) {
-  if (!table) return;
-  if (!target) target = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(to));
-  std::memcpy(target->bits, table->bits, sizeof target->bits);
-  std::memcpy(target->huffval, table->huffval, sizeof target->huffval);
-  target->sent_table = FALSE;
-}
-
-void UseSourceHuffmanTables(const jpeg_decompress_struct& from, j_compress_ptr to) {
-  for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
-    CopyHuffmanTable(to, to->dc_huff_tbl_ptrs[i], from.dc_huff_tbl_ptrs[i]);
-    CopyHuffmanTable(to, to->ac_huff_tbl_ptrs[i], from.ac_huff_tbl_ptrs[i]);
-  }
-  for (int c = 0; c < from.num_components; ++c) {
-    to->comp_info[c].dc_tbl_no = from.comp_info[c].dc_tbl_no;
-    to->comp_info[c].ac_tbl_no = from.comp_info[c].ac_tbl_no;
+void UseSourceHuffmanTables(const SourceHuffman& tables, int components, j_compress_ptr to) {
+  const auto copy = [to](JHUFF_TBL*& target, const JHUFF_TBL& table) {
+    if (!target) target = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(to));
+    std::memcpy(target->bits, table.bits, sizeof target->bits);
+    std::memcpy(target->huffval, table.huffval, sizeof target->huffval);
+    target->sent_table = FALSE;
+  };
+  for (int c = 0; c < components; ++c) {
+    copy(to->dc_huff_tbl_ptrs[tables.dcTable[c]], tables.dc[tables.dcTable[c]]);
+    copy(to->ac_huff_tbl_ptrs[tables.acTable[c]], tables.ac[tables.acTable[c]]);
+    to->comp_info[c].dc_tbl_no = tables.dcTable[c];
+    to->comp_info[c].ac_tbl_no = tables.acTable[c];
   }
 }
 
-// The coefficients into a new file with the source's markers.
-bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, bool optimise,
+// The coefficients into a new file with the source's markers: with the
+// source's Huffman tables when tables is given, else with tables fitted to
+// them (a progressive source gets a progressive file, whose tables are
+// always fitted).
+bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, const SourceHuffman* tables,
                           VectorDestination& destination) {
   if (setjmp(w.trap.recovery)) return false;
   jpeg_create_compress(&w.info);
@@ -624,10 +889,10 @@ bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, 
   w.info.restart_interval = r.info.restart_interval;
   if (r.info.progressive_mode)
     jpeg_simple_progression(&w.info);
-  else if (optimise)
-    w.info.optimize_coding = TRUE;
+  else if (tables)
+    UseSourceHuffmanTables(*tables, r.info.num_components, &w.info);
   else
-    UseSourceHuffmanTables(r.info, &w.info);
+    w.info.optimize_coding = TRUE;
   jpeg_write_coefficients(&w.info, coefficients);
   for (jpeg_saved_marker_ptr m = r.info.marker_list; m; m = m->next)
     if (!IsMultiPictureIndex(*m)) jpeg_write_marker(&w.info, m->marker, m->data, m->data_length);
@@ -636,16 +901,40 @@ bool RunWriteCoefficients(Writer& w, Reader& r, jvirt_barray_ptr* coefficients, 
 }
 
 bool RunReadCoefficients(Reader& r, jvirt_barray_ptr*& coefficients) {
+  r.readingScans = true;
   if (setjmp(r.trap.recovery)) return false;
   coefficients = jpeg_read_coefficients(&r.info);
   return !r.damaged;
 }
 
-bool RunRepair(Reader& r, const CDib32& original, const CDib32& processed, const ChangeSurvey& survey,
-               jvirt_barray_ptr* coefficients, long& repaired) {
-  if (setjmp(r.trap.recovery)) return false;
-  repaired = RepairBlocks(&r.info, coefficients, original, processed, survey);
-  return true;
+// Reads the written file back, entropy decoding only, and compares every
+// block of every component with what was meant to be written, and the
+// frame with the source's: the last check before the file replaces
+// anything, whatever went wrong before it.
+Result ReadBack(const ByteVector& written, const jpeg_decompress_struct& meant, const BlockRows& meantRows) {
+  const Result differs = Refuse(Refusal::WriteFailed, "the written file does not read back as meant");
+  Reader reader;
+  if (!RunReadHeader(reader, written, /*keepMarkers=*/false)) return differs;
+  jvirt_barray_ptr* coefficients = nullptr;
+  if (!RunReadCoefficients(reader, coefficients)) return differs;
+  const jpeg_decompress_struct& info = reader.info;
+  if (info.image_width != meant.image_width || info.image_height != meant.image_height ||
+      info.num_components != meant.num_components || info.jpeg_color_space != meant.jpeg_color_space)
+    return differs;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info &got = info.comp_info[c], &want = meant.comp_info[c];
+    if (got.h_samp_factor != want.h_samp_factor || got.v_samp_factor != want.v_samp_factor || !got.quant_table ||
+        std::memcmp(got.quant_table->quantval, want.quant_table->quantval, sizeof got.quant_table->quantval) != 0)
+      return differs;
+  }
+  BlockRows rows;
+  if (!FetchRows(reader, coefficients, rows).ok()) return differs;
+  for (int c = 0; c < info.num_components; ++c)
+    for (long by = 0; by < rows.height[std::size_t(c)]; ++by)
+      if (std::memcmp(rows.rows[std::size_t(c)][std::size_t(by)], meantRows.rows[std::size_t(c)][std::size_t(by)],
+                      std::size_t(rows.width[std::size_t(c)]) * sizeof(JBLOCK)) != 0)
+        return differs;
+  return {};
 }
 
 // On a helper thread when there is one to spare, else (or when no thread can
@@ -724,6 +1013,7 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   Reader reader;
   if (!RunReadHeader(reader, source, /*keepMarkers=*/true)) return ReadFailure(reader);
   if (Result checked = CheckCoding(reader.info, processed); !checked.ok()) return checked;
+  const SourceHuffman sourceTables = HuffmanOfScan(reader.info);
 
   // The comparison and the blocks' changes need no coefficient: they are
   // worked out while the library decodes them.
@@ -734,23 +1024,30 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   const bool read = RunReadCoefficients(reader, coefficients);
   const std::unique_ptr<ChangeSurvey> survey = surveying.get();
   if (!read) return ReadFailure(reader);
-  long repaired = 0;
-  if (!RunRepair(reader, decodedOriginal, processed, *survey, coefficients, repaired)) return ReadFailure(reader);
+  BlockRows rows;
+  if (Result fetched = FetchRows(reader, coefficients, rows); !fetched.ok()) return fetched;
+  const std::vector<std::vector<long>> changed = RepairBlocks(reader.info, rows, decodedOriginal, processed, *survey);
 
   Result result;
-  result.blocksReencoded = repaired;
+  for (const std::vector<long>& blocks : changed) result.blocksReencoded += long(blocks.size());
   result.blocksTotal = TotalBlocks(reader.info);
-  // A block may need a code the source's tables lack; then the tables are
-  // made to fit, at the cost of re-coding the whole scan.
-  for (bool optimise : {false, true}) {
+  // The source's tables may lack a code a new block needs (an optimised
+  // table has codes only for what its own picture used); then the tables
+  // are fitted, at the cost of a second pass over the coefficients.
+  const bool keepTables = SourceTablesSuffice(reader.info, rows, sourceTables, changed);
+  {
     Writer writer;
     VectorDestination destination(output, source.size() + 65536);
-    if (RunWriteCoefficients(writer, reader, coefficients, optimise, destination)) return result;
-    output.clear();
-    if (writer.trap.manager.msg_code != JERR_HUFF_MISSING_CODE || reader.info.progressive_mode)
+    if (!RunWriteCoefficients(writer, reader, coefficients, keepTables ? &sourceTables : nullptr, destination)) {
+      output.clear();
       return WriteFailure(writer);
+    }
   }
-  return Refuse(Refusal::WriteFailed, "no Huffman table fits");
+  if (Result verified = ReadBack(output, reader.info, rows); !verified.ok()) {
+    output.clear();
+    return verified;
+  }
+  return result;
 }
 
 Result ReencodeLikeSource(const ByteVector& source, const CDib32& processed, ByteVector& output) {

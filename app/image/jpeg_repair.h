@@ -31,14 +31,14 @@ enum class Refusal {
   ArithmeticCoding,   // arithmetic-coded source
   UnsupportedCoding,  // lossless, hierarchical or 12-bit source
   UnsupportedColour,  // neither YCbCr nor greyscale, or an unusual sampling
-  DamagedSource,      // the coefficients cannot be read
+  DamagedSource,      // the coefficients cannot be read cleanly, or the header holds what no encoder writes
   NoOriginalPixels,   // the decoded original is not at hand
-  WriteFailed,        // the library could not write the new file
+  WriteFailed,        // the library could not write the new file, or it did not read back as meant
 };
 
 struct Result {
   Refusal refusal = Refusal::None;
-  long blocksReencoded = 0;  // RepairChangedBlocks: blocks recomputed, all components
+  long blocksReencoded = 0;  // RepairChangedBlocks: blocks whose coefficients changed, all components
   long blocksTotal = 0;      // blocks of the whole file
   std::string reason;        // a refusal's detail, for logs and tests
 
@@ -55,12 +55,26 @@ struct Result {
 // content keeps its exact coefficients wherever the change rounds to zero,
 // and the original's decoder rounding and clamping are not quantized a
 // second time. The new file keeps the source's quantization and Huffman
-// tables (an optimised table replaces an original one only when a new
-// coefficient has no code in it; a progressive source gets a progressive
-// file with optimised tables), its restart interval and every marker
-// segment in order, except the multi-picture index (APP2 "MPF"); the preview
-// images appended behind the picture are left out as well, since both
-// address the old file's byte layout and show the unrepaired picture.
+// tables, its restart interval and every marker segment in order, except
+// the multi-picture index (APP2 "MPF"); the preview images appended behind
+// the picture are left out as well, since both address the old file's byte
+// layout and show the unrepaired picture.
+//
+// The source's Huffman tables are kept only when they hold a code for every
+// symbol the new file needs (an optimised table has codes only for what its
+// own picture used; a changed block also changes the DC difference of the
+// block coded after it); otherwise, and for a source of several scans,
+// tables fitted to the new coefficients are written (progressive sources
+// always get a progressive file with fitted tables). Before the result is
+// returned it is read back, entropy decoding only, and every block of every
+// component compared with what was meant: any difference is refused
+// (WriteFailed), so that a fault anywhere before can only cost the mode.
+//
+// Deliberate refusals (DamagedSource): any warning of the library while it
+// reads the scans (the scans are read on its careful path, which notices a
+// bit pattern that is no code; its fast path reads one as a zero without a
+// word), a component no scan carries, and header values no encoder writes
+// (a quantization step of 0, a table number beyond the four slots).
 // While the library decodes the coefficients, the pictures are compared and
 // the changed blocks' new coefficients worked out on one helper thread
 // (unless WorkerThreads() is 1), holding 128 bytes per changed block until
@@ -72,7 +86,9 @@ Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32
 // sampling, restart interval and JFIF density, and the standard Huffman
 // tables (one pass, as the usual save); progressive, with fitted tables,
 // when the source is. The result holds only the encoder's JFIF
-// header: the caller carries the metadata.
+// header: the caller carries the metadata. The header is checked as for
+// RepairChangedBlocks (a quantization step of 0 would divide by zero in the
+// encoder); the scans are not read.
 Result ReencodeLikeSource(const std::vector<std::uint8_t>& source, const CDib32& processed,
                           std::vector<std::uint8_t>& output);
 

@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <random>
 #include <set>
 #include <tuple>
 
@@ -24,7 +25,7 @@ using JpegRepair::Refusal;
 
 const std::string kFixtures = LUMISAN_FIXTURES_DIR;
 
-// How a test source is coded.
+// How a test source is coded, and what the repair changes in it.
 struct Coding {
   const char* name;
   int lumaH, lumaV;  // luma sampling factors (chroma 1 x 1)
@@ -34,6 +35,11 @@ struct Coding {
   bool arithmetic = false;
   int quality = 97;  // about what cameras use
   bool wideChange = false;  // a change over much of the picture, not a few pixels
+  // Huffman tables fitted to the picture, as most cameras and phones write
+  // them: a repaired block may need a code they lack.
+  bool optimise = false;
+  bool gradient = false;  // a smooth picture of odd size in place of the camera photograph
+  unsigned randomSeed = 0;  // nonzero: random changed pixels as well
 };
 
 struct ErrorExit {
@@ -41,6 +47,9 @@ struct ErrorExit {
   std::jmp_buf jump;
 };
 void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1); }
+void CountWarning(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
 
 // Encodes a picture (CDib32, rows bottom-up) with the library, with a
 // comment, a multi-picture index and an appended preview.
@@ -52,6 +61,7 @@ Bytes Encode(const CDib32& picture, const Coding& coding) {
     info.comp_info[0].v_samp_factor = coding.lumaV;
     info.restart_interval = JDIMENSION(coding.restartInterval);
     info.arith_code = coding.arithmetic;
+    info.optimize_coding = coding.optimise;
     if (coding.progressive) jpeg_simple_progression(&info);
   };
   const auto markers = [](jpeg_compress_struct& info) {
@@ -73,6 +83,7 @@ struct Coefficients {
   std::vector<std::pair<int, int>> sampling;
   bool progressive = false;
   unsigned restartInterval = 0;
+  long warnings = 0;  // the decoder's, corrupt data among them
 };
 
 bool ReadCoefficients(const Bytes& file, Coefficients& out) {
@@ -80,6 +91,7 @@ bool ReadCoefficients(const Bytes& file, Coefficients& out) {
   ErrorExit error{};
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JumpOut;
+  error.manager.emit_message = CountWarning;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -107,6 +119,7 @@ bool ReadCoefficients(const Bytes& file, Coefficients& out) {
   for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
     out.markers.emplace_back(m->marker, std::string(reinterpret_cast<char*>(m->data), m->data_length));
   jpeg_finish_decompress(&info);
+  out.warnings = info.err->num_warnings;
   jpeg_destroy_decompress(&info);
   return true;
 }
@@ -132,8 +145,9 @@ CDib32 Fixture(const CTempFolder& folder, const std::string& name) {
 
 // Pixels (x, y from the top) that a repair changes: scattered single
 // pixels, as pixel replacement makes them, and one 3 x 3 patch; or, for a
-// wide change, a band over a fifth of the picture as well.
-std::vector<std::pair<int, int>> ChangedPixels(int width, int height, bool wide = false) {
+// wide change, a band over a fifth of the picture as well; with a seed,
+// 300 random pixels too.
+std::vector<std::pair<int, int>> ChangedPixels(int width, int height, bool wide = false, unsigned seed = 0) {
   std::vector<std::pair<int, int>> pixels;
   if (wide)
     for (int y = height / 2; y < height / 2 + height / 5; ++y)
@@ -142,7 +156,23 @@ std::vector<std::pair<int, int>> ChangedPixels(int width, int height, bool wide 
   for (int dy = 0; dy < 3; ++dy)
     for (int dx = 0; dx < 3; ++dx) pixels.emplace_back(width / 2 + dx, height / 3 + dy);
   pixels.emplace_back(width - 1, height - 1);  // a corner block partly outside the picture
+  if (seed) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < 300; ++i) pixels.emplace_back(int(random() % unsigned(width)), int(random() % unsigned(height)));
+  }
   return pixels;
+}
+
+// A smooth picture of odd size: its fitted Huffman tables hold few codes,
+// and its edge MCUs reach beyond the picture.
+CDib32 Gradient() {
+  CDib32 picture;
+  picture.Resize(333, 251);
+  for (int y = 0; y < 251; ++y)
+    for (int x = 0; x < 333; ++x)
+      picture.SetPixel(x, y, std::uint32_t(x * 255 / 333) << 16 | std::uint32_t(y * 255 / 251) << 8 |
+                                 std::uint32_t((x + y) * 255 / 584));
+  return picture;
 }
 
 void SetTopDown(CDib32& picture, int x, int y, std::uint32_t value) {
@@ -174,11 +204,15 @@ std::set<std::tuple<int, int, int>> TouchedBlocks(const Coefficients& file,
 
 TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   const Coding coding = GetParam();
-  const Bytes source = Encode(Fixture(m_dir, "canon-s40.jpg"), coding);
+  const Bytes source = Encode(coding.gradient ? Gradient() : Fixture(m_dir, "canon-s40.jpg"), coding);
   const CDib32 original = Decode(m_dir, source, "source.jpg");
   CDib32 processed = original;
-  const auto pixels = ChangedPixels(original.GetWidth(), original.GetHeight(), coding.wideChange);
-  for (auto [x, y] : pixels) SetTopDown(processed, x, y, GetTopDown(original, x, y) ^ 0x804020);
+  const auto pixels =
+      ChangedPixels(original.GetWidth(), original.GetHeight(), coding.wideChange, coding.randomSeed);
+  // Dark pixels turn white and light ones black, as a hot pixel and its
+  // repair do: a change in every component, grey included.
+  for (auto [x, y] : pixels)
+    SetTopDown(processed, x, y, (GetTopDown(original, x, y) & 0x008000) ? 0x000000 : 0xFFFFFF);
 
   Bytes repaired;
   const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(source, original, processed, repaired);
@@ -187,6 +221,7 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   Coefficients before, after;
   ASSERT_TRUE(ReadCoefficients(source, before));
   ASSERT_TRUE(ReadCoefficients(repaired, after));
+  EXPECT_EQ(after.warnings, 0);
   ASSERT_EQ(after.blocks.size(), before.blocks.size());
   EXPECT_EQ(after.sampling, before.sampling);
   EXPECT_EQ(after.quantTables, before.quantTables);
@@ -206,7 +241,8 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
       ASSERT_EQ(after.blocks[c][i], before.blocks[c][i]) << "component " << c << " block " << bx << "," << by;
     }
   }
-  EXPECT_EQ(result.blocksReencoded, long(touched.size()));
+  // The count is of the blocks whose coefficients changed.
+  EXPECT_EQ(result.blocksReencoded, differing);
   EXPECT_EQ(result.blocksTotal, total);
   EXPECT_GT(differing, long(touched.size()) / 2);
 
@@ -222,12 +258,23 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   EXPECT_EQ(std::search(repaired.begin() + 2, repaired.end(), source.end() - 4, source.end()), repaired.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Codings, JpegRepairTest,
-                         ::testing::Values(Coding{"yuv444", 1, 1}, Coding{"yuv422", 2, 1}, Coding{"yuv420", 2, 2},
-                                           Coding{"grey", 1, 1, true}, Coding{"restarts", 2, 2, false, 3},
-                                           Coding{"progressive", 2, 2, false, 0, true},
-                                           Coding{"wideChange", 2, 2, false, 0, false, false, 97, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Codings, JpegRepairTest,
+    ::testing::Values(Coding{"yuv444", 1, 1}, Coding{"yuv422", 2, 1}, Coding{"yuv420", 2, 2},
+                      Coding{"grey", 1, 1, true}, Coding{"restarts", 2, 2, false, 3},
+                      Coding{"progressive", 2, 2, false, 0, true},
+                      Coding{.name = "wideChange", .lumaH = 2, .lumaV = 2, .wideChange = true},
+                      Coding{.name = "optimised420", .lumaH = 2, .lumaV = 2, .optimise = true, .randomSeed = 1},
+                      Coding{.name = "optimised444", .lumaH = 1, .lumaV = 1, .optimise = true, .randomSeed = 2},
+                      Coding{.name = "optimisedGradient420", .lumaH = 2, .lumaV = 2, .quality = 90,
+                             .optimise = true, .gradient = true, .randomSeed = 3},
+                      Coding{.name = "optimisedGradient422Restarts", .lumaH = 2, .lumaV = 1, .restartInterval = 5,
+                             .quality = 90, .optimise = true, .gradient = true, .randomSeed = 4},
+                      Coding{.name = "optimisedGradientGrey", .lumaH = 1, .lumaV = 1, .grey = true, .quality = 90,
+                             .optimise = true, .gradient = true, .randomSeed = 5},
+                      Coding{.name = "optimisedGradientWide", .lumaH = 2, .lumaV = 2, .quality = 90,
+                             .wideChange = true, .optimise = true, .gradient = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Mean squared error of the RGB samples over the 16 x 16 units holding a
 // changed pixel.
@@ -311,6 +358,64 @@ TEST_F(JpegRepairTest, WhatCannotBeRepairedExactlyIsRefusedWithItsReason) {
       EXPECT_EQ(JpegRepair::ReencodeLikeSource(c.source, *c.processed, output).refusal,
                 c.expected == Refusal::DamagedSource ? Refusal::None : c.expected);
     }
+  }
+}
+
+// Where segment `marker` starts (its 0xFF), walking the segments; npos when
+// the file has none before its scan data.
+std::size_t SegmentAt(const Bytes& jpeg, int marker) {
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    if (jpeg[at + 1] == marker) return at;
+    if (jpeg[at + 1] == 0xDA) break;
+    at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+  }
+  return std::string::npos;
+}
+
+// The first byte of the scan's entropy-coded data.
+std::size_t ScanDataAt(const Bytes& jpeg) {
+  const std::size_t sos = SegmentAt(jpeg, 0xDA);
+  return sos == std::string::npos ? sos : sos + 2 + (std::size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+}
+
+TEST_F(JpegRepairTest, HostileSourcesAreRefusedWithoutACrash) {
+  const CDib32 picture = Fixture(m_dir, "canon-s40.jpg");
+  const Bytes plain = Encode(picture, Coding{"plain", 2, 2});
+  CDib32 processed = picture;
+  for (auto [x, y] : ChangedPixels(picture.GetWidth(), picture.GetHeight())) SetTopDown(processed, x, y, 0xFFFFFF);
+
+  Bytes zeroStep = plain;  // DQT: marker, length, Pq/Tq, then the first step
+  zeroStep[SegmentAt(zeroStep, 0xDB) + 5] = 0;
+  Bytes table91 = plain;  // SOF0: marker, length, P, Y, X, Nf, then Ci, HV, Tq
+  table91[SegmentAt(table91, 0xC0) + 12] = 91;
+  const std::size_t data = ScanDataAt(plain);
+  Bytes flipped = plain;
+  for (std::size_t i = 0; i < 32; ++i) flipped[(data + plain.size()) / 2 + i] ^= 0x24;
+  Bytes badCode = plain;  // 32 one bits: no JPEG Huffman code is all ones
+  const std::size_t middle = (data + plain.size()) / 2;
+  for (std::size_t i = 0; i < 8; i += 2) badCode[middle + i] = 0xFF, badCode[middle + i + 1] = 0x00;
+
+  struct Case {
+    const char* name;
+    Bytes source;
+    bool headerDamaged;  // refused by the re-encode too
+  } cases[] = {
+      {"zero quantization step", zeroStep, true},
+      {"quantization table 91", table91, true},
+      {"flipped scan bytes", flipped, false},
+      {"bad Huffman code", badCode, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes output{1, 2, 3};
+    const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(c.source, picture, processed, output);
+    EXPECT_EQ(result.refusal, Refusal::DamagedSource) << result.reason;
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_TRUE(output.empty());
+    const JpegRepair::Result reencoded = JpegRepair::ReencodeLikeSource(c.source, processed, output);
+    EXPECT_EQ(reencoded.refusal, c.headerDamaged ? Refusal::DamagedSource : Refusal::None) << reencoded.reason;
+    EXPECT_EQ(output.empty(), c.headerDamaged);
   }
 }
 
