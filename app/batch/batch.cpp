@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,21 @@ void PrintSummary(std::FILE* out, const std::vector<FileOutcome>& outcomes) {
                      EscapeControls(outcome.reason).c_str());
   }
   std::fflush(out);
+}
+
+// Long enough for a registration; a run held up longer (a registration
+// stopped with Ctrl+Z) says so and ends instead of hanging silently.
+constexpr int kDefaultMapsWaitSeconds = 60;
+
+std::string HolderText(pid_t holder) { return holder > 0 ? std::to_string(holder) : std::string("?"); }
+
+int MapsUnavailable(const CMapsLock& maps, int waitSeconds) {
+  const std::string said =
+      maps.LastFailure() == CMapsLock::Failure::Refused
+          ? Say(BatchText::MapsLockRefused, {ProgramFolder().str(), std::strerror(maps.RefusalError())})
+          : Say(BatchText::MapsBusy, {HolderText(maps.Holder()), std::to_string(waitSeconds)});
+  std::fprintf(stderr, "lumisan: %s\n", said.c_str());
+  return kSomeNotProcessed;
 }
 
 void ReportRelocation(const MapRelocation& relocation) {
@@ -102,7 +118,11 @@ int RunBatch(int argc, char** argv) {
   // Taken before the view reads the selected map at its creation.
   // Held for the whole run, so that every file of a repair meets one set of maps.
   CMapsLock maps(options.IsRegistration() ? CMapsLock::Kind::Registering : CMapsLock::Kind::Reading);
-  maps.Acquire(CMapsLock::kWaitWithoutLimit, false);
+  const int waitSeconds = options.waitSeconds.value_or(kDefaultMapsWaitSeconds);
+  if (!maps.Acquire(waitSeconds * 1000, false, [](pid_t holder) {
+        std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::MapsWaiting, {HolderText(holder)}).c_str());
+      }))
+    return MapsUnavailable(maps, waitSeconds);
   CBatchUserInterface ui(stdout, ::isatty(STDOUT_FILENO) != 0);
   CUserInterfaceScope installed(&ui);
   CBatchRunner runner(ui, profile);

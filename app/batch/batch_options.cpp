@@ -9,6 +9,8 @@ namespace {
 
 // Far beyond any machine; a typo like --jobs 1000000 is refused.
 constexpr int kMaxJobs = 1024;
+// A day: long enough for any registration, small enough for milliseconds in an int.
+constexpr int kMaxWaitSeconds = 24 * 60 * 60;
 
 struct MethodWord {
   const char* word;
@@ -128,6 +130,14 @@ constexpr CommandLineOption kBatchOptions[] = {
      "processors left to each job (at least 1)",
      "1 枚の写真を処理するスレッドの数。既定は各ジョブに\n"
      "残るプロセッサーの数（1 以上）"},
+    {nullptr, "--wait", "SECONDS", &Number<&BatchOptions::waitSeconds, 0, kMaxWaitSeconds>, kEveryRun,
+     "how long to wait for another Lumisan process that holds\n"
+     "the defect maps (a registration, or a repair while this\n"
+     "run registers) before giving up with status 1; default:\n"
+     "60, 0: not at all",
+     "欠落画素ファイルを使っている別の Lumisan プロセス（登録、\n"
+     "またはこの実行が登録するときの補正）を待つ秒数。過ぎると\n"
+     "終了ステータス 1 で終わります。既定は 60、0 は待ちません"},
     {nullptr, "--register-defects", "DARKNOISE.jpg", &Text<&BatchOptions::registerDefects>, kRegistrationRun,
      "register the defect maps of a camera from a dark-noise\n"
      "exposure and select them for pixel replacement",

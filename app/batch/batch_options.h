@@ -28,6 +28,7 @@ struct BatchOptions {
   bool lossless = false;       // --lossless: save each JPEG in its own coding
   std::optional<int> jobs;     // --jobs N: worker processes; default: the processors we may use
   std::optional<int> threads;  // --threads N: threads for one photograph; default: processors / jobs
+  std::optional<int> waitSeconds;  // --wait SECONDS for another process's hold of the maps; default 60
   std::vector<CString> inputs;  // FILE|DIR operands, in order
 
   bool IsRegistration() const { return !registerDefects.IsEmpty(); }

@@ -162,7 +162,9 @@ std::string CBatchRunner::CheckMethodCanRun() const {
                    ? Say(BatchText::NoDarkFrame)
                    : Say(BatchText::DarkFrameWithoutModel, {settings.m_csDarkFrameFileName.str()});
       if (!IsRegularFile(settings.m_csDarkFrameFileName))
-        return Say(BatchText::RegisteredDarkFrameMissing, {settings.m_csDarkFrameFileName.str()});
+        return Say(Exists(settings.m_csDarkFrameFileName) ? BatchText::RegisteredDarkFrameNotRegular
+                                                           : BatchText::RegisteredDarkFrameMissing,
+                   {settings.m_csDarkFrameFileName.str()});
       return {};
     case kMethodMedian:
       return {};

@@ -121,6 +121,9 @@ constexpr TextRow kTexts[] = {
      "カメラで撮影したダークフレームを指定してください"},
     {BatchText::RegisteredDarkFrameMissing, "the registered dark frame {1} does not exist: give --dark FILE",
      "登録されているダークフレーム {1} がありません: --dark FILE で指定してください"},
+    {BatchText::RegisteredDarkFrameNotRegular,
+     "the registered dark frame {1} is not a regular file: give --dark FILE",
+     "登録されているダークフレーム {1} は通常のファイルではありません: --dark FILE で指定してください"},
     {BatchText::UnknownSelectedMethod, "the selected method {1} is unknown: give --method",
      "選択されている方式 {1} はありません: --method で指定してください"},
     {BatchText::CannotMakeOutputFolder, "cannot make the output folder {1}{2}", "出力フォルダー {1} を作れません{2}"},
@@ -206,6 +209,15 @@ constexpr TextRow kTexts[] = {
      "{1} defect map files stayed in {2}: the new folder holds a file of the same name already, or they could not "
      "be moved.",
      "欠落画素ファイル {1} 個は、同じ名前のファイルが既にあるか移せなかったため、{2} に残しました。"},
+    {BatchText::MapsWaiting, "waiting for another Lumisan process (pid {1}) that holds the defect maps…",
+     "欠落画素ファイルを使っている別の Lumisan プロセス（pid {1}）を待っています…"},
+    {BatchText::MapsBusy,
+     "another Lumisan process (pid {1}) still holds the defect maps after {2} seconds; nothing was done "
+     "(--wait SECONDS waits longer)",
+     "別の Lumisan プロセス（pid {1}）が {2} 秒たっても欠落画素ファイルを使っているため、何もしませんでした"
+     "（--wait SECONDS で待つ時間を延ばせます）"},
+    {BatchText::MapsLockRefused, "cannot lock the defect maps in {1} ({2}); nothing was done",
+     "{1} の欠落画素ファイルをロックできないため（{2}）、何もしませんでした"},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -255,6 +267,21 @@ void SetBatchLanguage(BatchLanguage language) { g_language = language; }
 
 BatchLanguage CurrentBatchLanguage() { return g_language; }
 
+namespace {
+
+// The bidirectional control whose UTF-8 form starts at text[i], or 0.
+unsigned BidirectionalControlAt(std::string_view text, std::size_t i) {
+  auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+  if (at(0) == 0xD8 && at(1) == 0x9C) return 0x061C;
+  if (at(0) != 0xE2 || at(1) < 0x80 || at(1) > 0x81 || at(2) < 0x80 || at(2) > 0xBF) return 0;
+  const unsigned code = 0x2000 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+  const bool bidi = code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                    (code >= 0x2066 && code <= 0x2069);
+  return bidi ? code : 0;
+}
+
+}  // namespace
+
 std::string EscapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -268,6 +295,10 @@ std::string EscapeControls(std::string_view text) {
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[++i]));
       out += escape;
+    } else if (const unsigned bidi = BidirectionalControlAt(text, i)) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", bidi);
+      out += escape;
+      i += bidi < 0x800 ? 1 : 2;
     } else {
       out += text[i];
     }

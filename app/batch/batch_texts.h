@@ -60,6 +60,7 @@ enum class BatchText {
   NoDarkFrame,
   DarkFrameWithoutModel,
   RegisteredDarkFrameMissing,
+  RegisteredDarkFrameNotRegular,
   UnknownSelectedMethod,
   CannotMakeOutputFolder,
   ResultIsAnInput,
@@ -116,6 +117,10 @@ enum class BatchText {
   // maps kept beside the executable by earlier versions
   MapsMoved,
   MapsLeft,
+  // the maps lock
+  MapsWaiting,
+  MapsBusy,
+  MapsLockRefused,
 
   Count  // not a text: the number of texts above
 };
@@ -128,6 +133,8 @@ std::string Say(BatchText text, std::initializer_list<std::string_view> args = {
 // text with every control character written out, so that a file name or an
 // EXIF text cannot move the cursor, clear the screen or retitle the
 // terminal: C0 controls and DEL as \xNN, C1 controls (U+0080 to U+009F, the
-// 8-bit escapes) as \uNNNN. Printable text, escaped text included, comes
-// back unchanged.
+// 8-bit escapes) and the bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069, which make "gpj.exe" read as
+// "exe.jpg") as \uNNNN. Printable text, escaped text included, comes back
+// unchanged.
 std::string EscapeControls(std::string_view text);

@@ -21,6 +21,8 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -126,8 +128,16 @@ class CRotatedCopies {
 
 constexpr int kRegistrationWaitMilliseconds = 60 * 1000;
 
-constexpr char kRegistrationBusyNotice[] =
-    "別の欠落画素の登録が終わらないため、登録できませんでした。\r\nしばらくしてから、もう一度登録してください。\r\n";
+CString HolderText(pid_t holder) { return holder > 0 ? CString(std::to_string(holder)) : CString("?"); }
+
+// What the user is told when the maps lock cannot be had.
+CString RegistrationBusyNotice(const CMapsLock& lock) {
+  if (lock.LastFailure() == CMapsLock::Failure::Refused)
+    return ProgramFolder() + "\r\nの欠落画素ファイルをロックできないため（" + std::strerror(lock.RefusalError()) +
+           "）、登録できませんでした。\r\n";
+  return "別の Lumisan プロセス（pid " + HolderText(lock.Holder()) +
+         "）が欠落画素ファイルを使い終わらないため、登録できませんでした。\r\nしばらくしてから、もう一度登録してください。\r\n";
+}
 
 // The map files of a registered name as they stood before a registration.
 // When the new set cannot be written whole, the files it replaced are put
@@ -316,8 +326,14 @@ RegistrationResult RegisterDefectMap(DefectContext& context, const CString& path
     return result;
   }
   CMapsLock lock(CMapsLock::Kind::Registering);
-  if (!lock.Acquire(kRegistrationWaitMilliseconds, true)) {
-    ui.ShowMessage(kRegistrationBusyNotice);
+  bool waited = false;
+  const bool locked = lock.Acquire(kRegistrationWaitMilliseconds, true, [&](pid_t holder) {
+    waited = true;
+    ui.SetStatusText("欠落画素ファイルを使っている別の Lumisan プロセス（pid " + HolderText(holder) + "）を待っています…");
+  });
+  if (waited) ui.SetStatusText("");
+  if (!locked) {
+    ui.ShowMessage(RegistrationBusyNotice(lock));
     return result;
   }
 

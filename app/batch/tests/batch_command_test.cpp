@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -298,6 +299,16 @@ TEST_F(BatchCommand, DarkFrameIsSubtractedAndSizeCheckSkips) {
   EXPECT_FALSE(fs::exists(Output(kNoModel)));
 }
 
+TEST_F(BatchCommand, ARegisteredDarkFrameThatIsAFifoIsNotCalledMissing) {
+  AddInput(kCanon, "a.jpg");
+  const std::string fifo = Path("dark.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteSettings("[DarkFrame]\nm_csDarkFrameFileName=" + fifo + "\nm_csDarkFrameModel=Canon PowerShot S40\n");
+  const ProgramRun run = Batch({"--method", "dark", "-o", "out", "in"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.err, "lumisan: the registered dark frame " + fifo + " is not a regular file: give --dark FILE\n");
+}
+
 TEST_F(BatchCommand, AnExifBlockBehindAnotherSegmentIsFoundForRegistrationAndDarkFrames) {
   // Behind an ICC profile the dark-noise file named "no camera model", and
   // the dark frame was refused as no EXIF file.
@@ -328,10 +339,12 @@ TEST_F(BatchCommand, ControlCharactersFromFilesReachTheTerminalEscaped) {
   std::copy(hostile.begin(), hostile.end(), at);
   WriteBytes(darkFrame, bytes);
   const std::string canon = AddInput(kCanon, "a\x1b[2Jb.jpg");
+  // A right-to-left override makes "b\u202egpj.exe" read as "bexe.jpg".
+  const std::string reversed = AddInput(kCanon, "b\u202egpj.exe\u2066.jpg");
 
   for (bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "terminal" : "pipe");
-    const ProgramRun run = Batch({"--dark", darkFrame, "-o", "out", canon}, terminal);
+    const ProgramRun run = Batch({"--dark", darkFrame, "-o", "out", canon, reversed}, terminal);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const std::string shown = run.out + run.err;
     // The progress bar's own "\r\x1b[K" is the only escape sequence left.
@@ -340,8 +353,11 @@ TEST_F(BatchCommand, ControlCharactersFromFilesReachTheTerminalEscaped) {
     EXPECT_EQ(rest.find('\x1b'), std::string::npos) << shown;
     EXPECT_EQ(rest.find('\x07'), std::string::npos) << shown;
     EXPECT_NE(shown.find("\\x1b[2J\\x1b]0;\\x07\\u009bで撮影した画像ではないようです。"), std::string::npos) << shown;
+    EXPECT_EQ(rest.find("\u202e"), std::string::npos) << shown;
+    EXPECT_EQ(rest.find("\u2066"), std::string::npos) << shown;
     if (!terminal) {
       EXPECT_NE(shown.find("a\\x1b[2Jb.jpg: "), std::string::npos) << shown;
+      EXPECT_NE(shown.find("b\\u202egpj.exe\\u2066.jpg: "), std::string::npos) << shown;
     }
   }
 }
@@ -408,6 +424,46 @@ TEST_F(BatchCommand, RegistrationWaitsForRunsReadingTheMaps) {
   int status = 0;
   ::waitpid(reader, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A registration behind a run that never lets go of the maps (one stopped
+// with Ctrl+Z) used to wait for ever without a word.
+TEST_F(BatchCommand, AHeldMapsLockIsWaitedForVisiblyAndGivenUpOnNamingTheHolder) {
+  const std::string darkNoise = MakeDarkExposure("darknoise.jpg");
+  const int held = ::open(Path("home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  const std::string pid = std::to_string(::getpid());
+  const struct {
+    const char* locale;
+    const char* wait;
+    bool waits;
+    std::string said;
+  } rows[] = {
+      {"C.UTF-8", "1", true,
+       "lumisan: waiting for another Lumisan process (pid " + pid + ") that holds the defect maps…\n"
+       "lumisan: another Lumisan process (pid " + pid + ") still holds the defect maps after 1 seconds; "
+       "nothing was done (--wait SECONDS waits longer)\n"},
+      {"C.UTF-8", "0", false,
+       "lumisan: another Lumisan process (pid " + pid + ") still holds the defect maps after 0 seconds; "
+       "nothing was done (--wait SECONDS waits longer)\n"},
+      {"ja_JP.UTF-8", "1", true,
+       "lumisan: 欠落画素ファイルを使っている別の Lumisan プロセス（pid " + pid + "）を待っています…\n"
+       "lumisan: 別の Lumisan プロセス（pid " + pid + "）が 1 秒たっても欠落画素ファイルを使っているため、"
+       "何もしませんでした（--wait SECONDS で待つ時間を延ばせます）\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.locale) + " --wait " + row.wait);
+    m_locale = row.locale;
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun run = Batch({"--register-defects", darkNoise, "--wait", row.wait});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.err, row.said);
+    EXPECT_EQ(seconds >= 1.0, row.waits) << seconds;
+    EXPECT_TRUE(fs::is_empty(Path("home"))) << "nothing was registered";
+  }
+  ::close(held);
 }
 
 TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {

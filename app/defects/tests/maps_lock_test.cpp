@@ -3,6 +3,8 @@
 #include "defect_test_support.h"
 
 #include <sys/wait.h>
+#include <cerrno>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,7 @@ class CLockingProcess {
   ~CLockingProcess() { Release(); }
 
   bool Locked() const { return m_locked; }
+  pid_t Pid() const { return m_pid; }
   void Release() {
     if (m_release >= 0) ::close(m_release);
     m_release = -1;
@@ -81,6 +84,47 @@ TEST(MapsLock, RegisteringProcessReadsItsOwnMapsAtOnce) {
   reading.Release();
   CLockingProcess other(Kind::Registering);
   EXPECT_TRUE(other.Locked()) << "every hold is given back";
+}
+
+TEST(MapsLock, AWaitNamesTheHolderAtItsStartAndWhenItGivesUp) {
+  DefectTestBench bench;
+  CLockingProcess other(Kind::Registering);
+  ASSERT_TRUE(other.Locked());
+  std::vector<pid_t> told;
+  CMapsLock lock(Kind::Reading);
+  EXPECT_FALSE(lock.Acquire(200, false, [&](pid_t holder) { told.push_back(holder); }));
+  EXPECT_EQ(told, std::vector<pid_t>{other.Pid()}) << "told once, at the start";
+  EXPECT_EQ(lock.LastFailure(), CMapsLock::Failure::Busy);
+  EXPECT_EQ(lock.Holder(), other.Pid());
+  told.clear();
+  EXPECT_FALSE(lock.Acquire(0, false, [&](pid_t holder) { told.push_back(holder); }));
+  EXPECT_TRUE(told.empty()) << "no wait, nothing to say";
+  other.Release();
+  EXPECT_TRUE(lock.Acquire(0, false, [&](pid_t holder) { told.push_back(holder); }));
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(lock.LastFailure(), CMapsLock::Failure::None);
+}
+
+TEST(MapsLock, AFileSystemThatRefusesFlockIsNotGoneOnUnlocked) {
+  // Some network file systems answer flock with ENOLCK or EOPNOTSUPP; going
+  // on without the lock could pair maps of two registrations.
+  DefectTestBench bench;
+  for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    static int s_error;
+    s_error = error;
+    CMapsFlockScope refusing([](int, int) {
+      errno = s_error;
+      return -1;
+    });
+    for (const Kind kind : {Kind::Reading, Kind::Registering}) {
+      CMapsLock lock(kind);
+      EXPECT_FALSE(lock.Acquire(1000, false));
+      EXPECT_EQ(lock.LastFailure(), CMapsLock::Failure::Refused);
+      EXPECT_EQ(lock.RefusalError(), error);
+    }
+  }
+  CMapsLock lock(Kind::Registering);
+  EXPECT_TRUE(lock.Acquire(0, false)) << "the real flock is back";
 }
 
 }  // namespace
