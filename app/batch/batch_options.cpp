@@ -130,14 +130,6 @@ constexpr CommandLineOption kBatchOptions[] = {
      "processors left to each job (at least 1)",
      "1 枚の写真を処理するスレッドの数。既定は各ジョブに\n"
      "残るプロセッサーの数（1 以上）"},
-    {nullptr, "--wait", "SECONDS", &Number<&BatchOptions::waitSeconds, 0, kMaxWaitSeconds>, kEveryRun,
-     "how long to wait for another Lumisan process that holds\n"
-     "the defect maps (a registration, or a repair while this\n"
-     "run registers) before giving up with status 1; default:\n"
-     "60, 0: not at all",
-     "欠落画素ファイルを使っている別の Lumisan プロセス（登録、\n"
-     "またはこの実行が登録するときの補正）を待つ秒数。過ぎると\n"
-     "終了ステータス 1 で終わります。既定は 60、0 は待ちません"},
     {nullptr, "--register-defects", "DARKNOISE.jpg", &Text<&BatchOptions::registerDefects>, kRegistrationRun,
      "register the defect maps of a camera from a dark-noise\n"
      "exposure and select them for pixel replacement",
@@ -148,6 +140,14 @@ constexpr CommandLineOption kBatchOptions[] = {
      "the program's setting",
      "検出レベル 1（高感度）～50（低感度）。既定はプログラム\n"
      "の設定"},
+    {nullptr, "--wait", "SECONDS", &Number<&BatchOptions::waitSeconds, 0, kMaxWaitSeconds>, kEveryRun,
+     "how long to wait for another Lumisan process that holds\n"
+     "the defect maps (a registration, or a repair while this\n"
+     "run registers) before giving up with status 1; default:\n"
+     "60, 0: not at all",
+     "欠落画素ファイルを使っている別の Lumisan プロセス（登録、\n"
+     "またはこの実行が登録するときの補正）を待つ秒数。過ぎると\n"
+     "終了ステータス 1 で終わります。既定は 60、0 は待ちません"},
     {"-h", "--help", nullptr, &Flag<&BatchOptions::help>, kEveryRun,
      "show this help and exit",
      "この説明を表示して終了します"},

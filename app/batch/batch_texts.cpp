@@ -65,7 +65,8 @@ constexpr TextRow kTexts[] = {
      "is not set), or in $LUMISAN_HOME when that is set.\n"
      "\n"
      "Exit status: 0 when every file was processed (or the maps were registered),\n"
-     "1 when a file was skipped or failed, 2 for a wrong command line or setting.\n",
+     "1 when a file was skipped or failed or the defect maps stayed in use for longer\n"
+     "than --wait, 2 for a wrong command line or setting.\n",
      "\n"
      "設定は $XDG_CONFIG_HOME/Orvanta/Lumisan.conf（XDG_CONFIG_HOME がなければ\n"
      "~/.config/Orvanta/Lumisan.conf）から読みます。欠落画素は\n"
@@ -73,8 +74,8 @@ constexpr TextRow kTexts[] = {
      "LUMISAN_HOME があればそのフォルダーに登録します。\n"
      "\n"
      "終了ステータス: すべてのファイルを処理した（または登録した）とき 0、\n"
-     "スキップまたは失敗したファイルがあるとき 1、コマンドラインや設定が正しく\n"
-     "ないとき 2。\n"},
+     "スキップまたは失敗したファイルがあるときと、欠落画素ファイルが --wait より\n"
+     "長く使われていたとき 1、コマンドラインや設定が正しくないとき 2。\n"},
     {BatchText::TryHelp, "Try 'lumisan --batch --help' for more information.",
      "詳しくは 'lumisan --batch --help' を実行してください。"},
 
