@@ -1,5 +1,5 @@
 // EXIF reading and the save with EXIF, each beside its reference in the same
-// run: ReadExif against a plain read of the same 90480 bytes, SaveWithExif
+// run: ReadExif against a plain read of the same 90480 bytes, SavePhoto
 // against the codec's own save of the same picture (the difference is what
 // carrying the block over costs: the staged file, merge, stamp and landing).
 #include "exif/exif_reader.h"
@@ -71,13 +71,14 @@ struct SaveSetup {
   std::string source, destination;
 };
 
-void BM_SaveWithExif(benchmark::State& state, const char* fixture) {
+void BM_SavePhoto(benchmark::State& state, const char* fixture) {
   SaveSetup s(fixture);
+  const PhotoSource source = ReadPhotoSource(s.source.c_str());
   for (auto _ : state)
-    benchmark::DoNotOptimize(SaveWithExif(s.processor, s.picture, 90, s.source.c_str(), s.destination.c_str()));
+    benchmark::DoNotOptimize(SavePhoto(source, s.picture, s.destination.c_str(), {.quality = 90}).Saved());
 }
-BENCHMARK_CAPTURE(BM_SaveWithExif, canon_480x360, "canon-s40.jpg")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SaveWithExif, xiaomi_4208x3120, "xiaomi-mi3.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SavePhoto, canon_480x360, "canon-s40.jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SavePhoto, xiaomi_4208x3120, "xiaomi-mi3.jpg")->Unit(benchmark::kMillisecond);
 
 void BM_SaveReference_CodecOnly(benchmark::State& state, const char* fixture) {
   SaveSetup s(fixture);

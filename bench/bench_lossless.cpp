@@ -44,7 +44,7 @@ constexpr int kWidth = 6000, kHeight = 4000, kDefects = 30000;
 struct Workspace {
   std::string folder;
   std::string photo;
-  CDibProcessor processor;  // holds the decoded original of photo
+  PhotoSource source;  // photo as loaded, with its decoded original
   CDib32 original, repaired, filtered;
   std::vector<unsigned char> repairedRgb;  // top-down RGB for the raw encode
 
@@ -53,8 +53,7 @@ struct Workspace {
     folder = ::mkdtemp(pattern);
     photo = folder + "/photo-6000x4000.jpg";
     MakePhoto();
-    processor.KeepDecodedOriginal(true);
-    processor.LoadPhotograph(original, photo.c_str());
+    source = CDibProcessor().LoadPhotograph(original, photo.c_str(), /*keepOriginal=*/true);
     repaired = original;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> column(0, kWidth - 1), row(0, kHeight - 2);
@@ -101,8 +100,7 @@ struct Workspace {
         }
         large.SetPixel(c, r, pixel);
       }
-    CDibProcessor encoder;
-    if (!SaveWithExif(encoder, large, 92, CString(fixture), CString(photo))) std::abort();
+    if (!SavePhoto(ReadPhotoSource(fixture.c_str()), large, CString(photo), {.quality = 92}).Saved()) std::abort();
   }
 };
 
@@ -150,8 +148,11 @@ Bytes Transform(tjhandle handle, const Bytes& source) {
 
 bool SaveLossless(const CDib32& picture, bool whole, const std::string& destination, SaveReport* report) {
   Workspace& w = Files();
-  return SaveWithExif(w.processor, picture, 85, CString(w.photo), CString(destination), nullptr,
-                      SaveOptions{true, whole}, report);
+  SaveReport made = SavePhoto(w.source, picture, CString(destination),
+                              {.quality = 85, .repairInPlace = true, .wholePictureChanged = whole});
+  const bool saved = made.Saved();
+  if (report) *report = std::move(made);
+  return saved;
 }
 
 std::map<std::string, double> g_ratios;
@@ -216,7 +217,7 @@ void BM_RepairInMemoryVsTransform(benchmark::State& state) {
   Workspace& w = Files();
   Bytes source;
   ReadWholeFile(w.photo, source, std::size_t(1) << 30);
-  const CDib32* original = w.processor.DecodedOriginal(w.photo.c_str());
+  const CDib32* original = w.source.original.get();
   if (!original) {
     state.SkipWithError("no decoded original");
     return;

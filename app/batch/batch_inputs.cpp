@@ -2,6 +2,7 @@
 
 #include "batch/batch_texts.h"
 #include "core/paths.h"
+#include "image/image_format.h"
 
 #include <sys/stat.h>
 
@@ -32,9 +33,7 @@ void Add(std::vector<BatchInput>& inputs, std::set<FileId>& seen, const CString&
 
 bool IsPictureName(const CString& name) {
   if (name.IsEmpty() || name.GetAt(0) == '.') return false;
-  for (const char* suffix : {".jpg", ".jpeg", ".jpe", ".bmp"})
-    if (EndsWithNoCase(name, suffix)) return true;
-  return false;
+  return IsPictureFileName(name);
 }
 
 std::vector<BatchInput> CollectInputs(const std::vector<CString>& operands) {

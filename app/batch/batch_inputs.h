@@ -11,8 +11,8 @@ struct BatchInput {
   std::string problem;  // why it cannot be processed; empty when it can
 };
 
-// The names a folder contributes: ".jpg", ".jpeg", ".jpe" and ".bmp" in any
-// letter case, not hidden.
+// The names a folder contributes: the JPEG names of image/image_format.h
+// and ".bmp", in any letter case, not hidden.
 bool IsPictureName(const CString& name);
 
 // Each FILE as given; each DIR as its picture files (not its subfolders),

@@ -1,7 +1,6 @@
 #include "batch/batch_runner.h"
 
 #include "batch/batch_jobs.h"
-#include "batch/batch_save.h"
 #include "batch/batch_texts.h"
 #include "core/parallel.h"
 #include "core/app_state.h"
@@ -11,6 +10,7 @@
 #include "defects/defect_map.h"
 #include "document/commands.h"
 #include "exif/exif_reader.h"
+#include "exif/exif_save.h"
 
 #include <sys/stat.h>
 
@@ -67,7 +67,6 @@ std::string OneLine(const CString& text) {
 }
 
 std::string DescribeLosslessSave(const SaveReport& report) {
-  using Refusal = JpegRepair::Refusal;
   switch (report.mode) {
     case SaveReport::Mode::RepairedBlocks:
       return Say(BatchText::SavedBlocks, {std::to_string(report.blocksReencoded), std::to_string(report.blocksTotal)});
@@ -76,43 +75,36 @@ std::string DescribeLosslessSave(const SaveReport& report) {
     case SaveReport::Mode::Reencoded:
       break;
   }
-  BatchText why = BatchText::FallbackBitmapDestination;
-  if (report.fallback == SaveReport::Fallback::Refused) {
-    switch (report.refusal) {
-      case Refusal::NotJpeg: why = BatchText::FallbackNotJpeg; break;
-      case Refusal::OtherSize: why = BatchText::FallbackOtherSize; break;
-      case Refusal::ArithmeticCoding: why = BatchText::FallbackArithmeticCoding; break;
-      case Refusal::UnsupportedCoding: why = BatchText::FallbackUnsupportedCoding; break;
-      case Refusal::UnsupportedColour: why = BatchText::FallbackUnsupportedColour; break;
-      case Refusal::DamagedSource: why = BatchText::FallbackDamagedSource; break;
-      case Refusal::NoOriginalPixels: why = BatchText::FallbackNoOriginalPixels; break;
-      case Refusal::WriteFailed:
-      case Refusal::None: why = BatchText::FallbackWriteFailed; break;
-    }
-  }
-  return Say(BatchText::SavedUsually, {Say(why)});
+  const UserText why = FallbackReason(report).value_or(UserText::FallbackWriteFailed);
+  return Say(BatchText::SavedUsually, {UserTextIn(why, CurrentBatchLanguage())});
 }
 
 void CBatchHost::SaveWithExif(const CString& destination) {
   m_saveAsked = true;
   m_saveFailure.clear();
   m_saveHow.clear();
-  std::string failure;
-  const SaveOptions options{m_view->GetSettings().m_bLosslessSave, m_view->WholePictureProcessed()};
-  SaveReport report;
-  if (!SaveKeepingType(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
-                       destination, &failure, options, &report))
-    m_saveFailure = failure.empty() ? Say(BatchText::SaveFailed) : failure;
-  else if (options.repairInPlace)
-    m_saveHow = DescribeLosslessSave(report);
+  const SaveReport report = m_view->SaveTo(destination);
+  switch (report.outcome) {
+    case SaveReport::Outcome::Saved:
+      if (m_view->GetSettings().m_bLosslessSave) m_saveHow = DescribeLosslessSave(report);
+      return;
+    case SaveReport::Outcome::SourceChanged:
+      // Never the old pixels under the new file's name: the user decides.
+      m_saveFailure = UserTextIn(UserText::SourceChanged, CurrentBatchLanguage());
+      return;
+    case SaveReport::Outcome::Failed:
+      m_saveFailure = report.failure.empty() ? Say(BatchText::SaveFailed) : report.failure;
+      return;
+  }
 }
 
 CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
     : m_ui(ui), m_view(&m_host, &profile), m_doc(&m_view) {
   m_host.SetView(&m_view);
   m_view.OnCreate();
-  // Nothing undoes in a batch.
+  // Nothing undoes in a batch, and nobody looks into its temporary folder.
   m_view.SetKeepsUndo(false);
+  m_view.SetLeavesApp1Copy(false);
 }
 
 std::string CBatchRunner::Configure(const BatchOptions& options) {
@@ -262,7 +254,7 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
   if (m_view.LastLoadedPath() != path) return Unfinished(path, BatchText::CouldNotOpen);
   // A photograph cut short opens with a grey lower part: repairing and
   // saving it would pass that off as the photograph.
-  if (m_view.Processor().LastLoadEndedEarly()) {
+  if (m_view.LastLoadEndedEarly()) {
     if (!m_force) return {FileOutcome::Kind::Failed, path, Say(BatchText::CutShort)};
     m_ui.ForgetNotice(CutShortNotice(path));
   }

@@ -16,8 +16,8 @@
 
 class CProfile;
 
-// The window around the view, without a window: nothing to show, and the
-// main frame's save with EXIF done by SaveKeepingType.
+// The window around the view, without a window: nothing to show; its save
+// is the view's, with the report kept as the file's line.
 class CBatchHost : public CViewHost {
  public:
   // The view whose picture, image helper and quality setting a save uses.

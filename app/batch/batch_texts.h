@@ -7,11 +7,14 @@
 // grammar wants them.
 #pragma once
 
+#include "core/user_texts.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
-enum class BatchLanguage { English, Japanese };
+// The languages of the shared catalogue (core/user_texts.h).
+using BatchLanguage = UserLanguage;
 
 // The language the user's locale asks for, from the environment as gettext
 // reads it: the first set of LC_ALL, LC_MESSAGES and LANG; unless that is
@@ -74,8 +77,6 @@ enum class BatchText {
   CutShort,
   MethodDidNotRun,
   SaveFailed,
-  CannotMakeStagingFolder,
-  CannotRename,
   WorkerKilled,
   WorkerExited,
   WorkerVanished,
@@ -88,19 +89,10 @@ enum class BatchText {
   OutcomeProcessedHow,
   OutcomeSkipped,
   OutcomeFailed,
-  // how --lossless saved a file, and why it could not
+  // how --lossless saved a file (why it could not: core/user_texts.h)
   SavedBlocks,
   SavedInSourceCoding,
   SavedUsually,
-  FallbackBitmapDestination,
-  FallbackNotJpeg,
-  FallbackOtherSize,
-  FallbackArithmeticCoding,
-  FallbackUnsupportedCoding,
-  FallbackUnsupportedColour,
-  FallbackDamagedSource,
-  FallbackNoOriginalPixels,
-  FallbackWriteFailed,
   // the summary
   Summary,
   SkippedList,

@@ -341,12 +341,14 @@ void CLumisanView::OpenCurrentFile() {
   ui.ProcessPendingEvents();
 
   CDib32 picture;
-  if (!LoadPicture(g_csFilePath, picture, /*photograph=*/true)) {
+  PhotoSource source = m_processor.LoadPhotograph(picture, g_csFilePath, m_settings.m_bLosslessSave);
+  if (source.IsEmpty()) {
     ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
     g_csFilePath = m_lastLoadedPath;
     return;
   }
   *g_pImage = std::move(picture);
+  m_source = std::move(source);
   m_setAside.reset();
   m_host->ScrollToOrigin();
 
@@ -361,7 +363,7 @@ void CLumisanView::OpenCurrentFile() {
   if (m_settings.m_nMethod == kMethodReplace) LoadMapForImage(m_map, m_settings, g_csFilePath);
   SetTitleFromPath();
   if (m_settings.m_bFitWindow) ApplyFitScale();
-  if (m_processor.LastLoadEndedEarly()) ui.ShowMessage(CutShortNotice(g_csFilePath));
+  if (LastLoadEndedEarly()) ui.ShowMessage(CutShortNotice(g_csFilePath));
 }
 
 void CLumisanView::UndoProcessing() {
@@ -371,10 +373,9 @@ void CLumisanView::UndoProcessing() {
   UserInterface().RequestRepaint();
 }
 
-bool CLumisanView::LoadPicture(const CString& path, CDib32& picture, bool photograph) {
+bool CLumisanView::LoadPicture(const CString& path, CDib32& picture) {
   // The codec gives an undecodable JPEG as an empty picture, not as false.
-  const bool loaded = photograph ? m_processor.LoadPhotograph(picture, path) : m_processor.Load(picture, path, 1.0f);
-  return loaded && picture.PixelCount() != 0;
+  return m_processor.Load(picture, path, 1.0f) && picture.PixelCount() != 0;
 }
 
 bool CLumisanView::LoadIntoCurrentPicture(const CString& path) {
@@ -440,9 +441,29 @@ void CLumisanView::OnMethodBoxSelection(const CString& text) {
   if (g_bModified) m_runEnableOverride = 1;
 }
 
-void CLumisanView::SetLosslessSave(bool on) {
-  m_settings.m_bLosslessSave = on;
-  m_processor.KeepDecodedOriginal(on);
+void CLumisanView::SetLosslessSave(bool on) { m_settings.m_bLosslessSave = on; }
+
+SaveReport CLumisanView::SaveTo(const CString& destination, bool acceptChangedSource) {
+  SaveOptions options;
+  options.quality = m_settings.m_nJpegQuality;
+  options.repairInPlace = m_settings.m_bLosslessSave;
+  options.wholePictureChanged = WholePictureProcessed();
+  options.leaveApp1Copy = m_leavesApp1Copy;
+  options.acceptChangedSource = acceptChangedSource;
+  SaveReport report = SavePhoto(m_source, *g_pImage, destination, options);
+  if (!report.Saved()) return report;
+  g_bProcessed = false;
+  if (report.newSource) m_source = std::move(*report.newSource);
+  report.newSource.reset();
+  return report;
+}
+
+SaveReport CLumisanView::SaveAsking(const CString& destination) {
+  SaveReport report = SaveTo(destination);
+  if (report.outcome != SaveReport::Outcome::SourceChanged) return report;
+  if (!UserInterface().AskYesNo(m_source.path + UserTextIn(UserText::SourceChangedQuestion, UserLanguage::Japanese)))
+    return report;
+  return SaveTo(destination, /*acceptChangedSource=*/true);
 }
 
 bool CLumisanView::CanShowOriginal() const {

@@ -15,8 +15,10 @@
 #include "document/commands.h"
 #include "document/view_geometry.h"
 #include "document/view_host.h"
+#include "exif/exif_save.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/photo_source.h"
 
 #include <platform/cstring.h>
 #include <platform/geometry.h>
@@ -145,8 +147,33 @@ class CLumisanView {
   void SetKeepsUndo(bool keeps) { m_context.keepsUndo = keeps; }
 
   // Turns the save in the photograph's own coding on or off: the setting,
-  // and the decoded original the codec must then keep at each load.
+  // and whether each load keeps the decoded original for it (without one,
+  // such a save decodes the source's bytes again).
   void SetLosslessSave(bool on);
+  // Whether a save leaves the copy of the EXIF block in the temporary
+  // folder (on unless a host where nobody looks there turns it off).
+  void SetLeavesApp1Copy(bool leaves) { m_leavesApp1Copy = leaves; }
+
+  // The save both front ends call (through CViewHost::SaveWithExif): the
+  // picture g_pImage with the open photograph's source to destination, with
+  // the options assembled here from the settings and the last method run.
+  // On success g_bProcessed is cleared and, when the save wrote over the
+  // source, the written file becomes the current source, so the next save
+  // (after an undo and another run too) finds the file it read. Nothing is
+  // shown: the host presents the report. acceptChangedSource: the user
+  // agreed to save although the file on disk is no longer the one opened
+  // (see SavePhoto).
+  SaveReport SaveTo(const CString& destination, bool acceptChangedSource = false);
+  // The window's save: SaveTo, and when the file on disk is no longer the
+  // one opened, the question (path + SourceChangedQuestion); Yes saves the
+  // photograph as opened and processed, No leaves everything as it was
+  // (the report then says SourceChanged).
+  SaveReport SaveAsking(const CString& destination);
+  // The photograph the picture was opened from (empty before the first
+  // open); a preview never replaces it.
+  const PhotoSource& Source() const { return m_source; }
+  // The open photograph's data ended before its picture was complete.
+  bool LastLoadEndedEarly() const { return m_source.endedEarly; }
   // Whether the last method run since the file was opened changed every
   // block of the picture (the median filter); undo clears it.
   bool WholePictureProcessed() const { return m_lastMethodRun == kMethodMedian; }
@@ -180,9 +207,9 @@ class CLumisanView {
   void OnSetup();
   void RunMedianFilter();
 
-  // Decodes path into picture; false when it yields no picture.
-  // photograph: the file opened for processing and saving, not a preview.
-  bool LoadPicture(const CString& path, CDib32& picture, bool photograph = false);
+  // Decodes path into picture (a preview, never a photograph's source);
+  // false when it yields no picture.
+  bool LoadPicture(const CString& path, CDib32& picture);
   CString SaveQuestion() const;
   // Saves the processed photo under a name the user picks; true when a
   // save completed.
@@ -227,6 +254,8 @@ class CLumisanView {
   int m_lastRunMethod = 0;  // the method of the last "実行"
   int m_lastSpot = -1;      // index of the changed spot visited last
   int m_lastMethodRun = 0;  // 0: none since the file was opened or undo
+  PhotoSource m_source;  // the open photograph's, from its load or the last save over it
+  bool m_leavesApp1Copy = true;
   Settings m_settings;  // the persistent settings
   bool m_settingsRead = false;
   DefectContext m_context;  // what the defect operations share with the view

@@ -62,6 +62,7 @@ class CViewHost {
   // Shows the modeless registration dialog (created on first use).
   virtual void ShowRegistrationDialog() = 0;
 
-  // The main frame's save of g_pImage with the EXIF block of g_csFilePath.
+  // The document's save commands end here: the host has the view save
+  // (CLumisanView::SaveTo or SaveAsking) and presents the report.
   virtual void SaveWithExif(const CString& destination) = 0;
 };

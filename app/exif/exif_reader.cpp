@@ -1,6 +1,7 @@
 #include "exif/exif_reader.h"
 
 #include "core/file_io.h"
+#include "image/image_format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,10 +127,6 @@ CString LowerExtension(const char* path) {
   return extension;
 }
 
-bool IsJpegExtension(const CString& extension) {
-  return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jif";
-}
-
 }  // namespace
 
 CExifInfo::CExifInfo()
@@ -194,7 +191,7 @@ bool CExifInfo::HasExifSegment(const char* path) const {
 
 bool CExifInfo::ReadExifFromSegments(const char* path) {
   if (ReadExif(path)) return true;
-  if (!IsJpegExtension(LowerExtension(path ? path : ""))) return false;
+  if (!IsJpegName(path)) return false;
   std::vector<unsigned char> moved = FindExifSegment(path);
   if (moved.empty()) return false;
   moved.insert(moved.begin(), {0xFF, 0xD8});
@@ -236,7 +233,7 @@ bool CExifInfo::ReadHead(const char* path) {
   if (extension == "tif" || extension == "tiff") {
     m_nTiffBase = 0;
     if (!ReadTiffHeader(&ifd0Pos, /*require42=*/true)) return false;
-  } else if (IsJpegExtension(extension)) {
+  } else if (IsJpegName(path)) {
     if (!FindTiffHeaderInJpeg()) return false;
     if (!ReadTiffHeader(&ifd0Pos, /*require42=*/false)) return false;
   } else {

@@ -30,8 +30,8 @@ class CExifInfo {
   bool IsExifBytes(const unsigned char* data, std::size_t size) const;
 
   // Resets the record, then fills it from the file. The extension decides how:
-  // "tif"/"tiff" start with a TIFF header, "jpg"/"jpeg"/"jpe"/"jif" carry the
-  // APP1 segment within their first 200 bytes, anything else gives true with
+  // "tif"/"tiff" start with a TIFF header, JPEG names (image/image_format.h)
+  // carry the APP1 segment within their first 200 bytes, anything else gives true with
   // the record as reset. False for a missing, unreadable or empty file or a
   // block that cannot be read (the record then stays as reset, except that
   // path and size are kept once the file was found to be non-empty). Texts

@@ -1,26 +1,53 @@
-// The save command with the EXIF block: what the main frame's SaveWithExif
-// runs when the document saves the picture.
+// The save of a processed photograph: the one call behind the window's and
+// the batch's save. Both front ends let the view (document/lumisan_view.h)
+// assemble the options and call SavePhoto; they only present its report.
+//
+// What a save takes and gives back, as values:
+//   PhotoSource (image/photo_source.h)  the photograph as it was read: its
+//                                       bytes (EXIF block, other segments,
+//                                       coefficients), identity, original
+//   CDib32                              the picture to save
+//   destination                         a path; its name alone chooses the
+//                                       format (image/image_format.h)
+//   SaveOptions                         everything else that decides the save
+//   SaveReport                          what it did, for the front end to
+//                                       present, and the new source
 #pragma once
 
+#include "core/user_texts.h"
 #include "image/jpeg_repair.h"
+#include "image/photo_source.h"
 
 #include <platform/cstring.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 class CDib32;
-class CDibProcessor;
 
 struct SaveOptions {
+  int quality = 85;                  // m_nJpegQuality, for a save at a quality setting
   bool repairInPlace = false;        // the "repair in place" setting
   bool wholePictureChanged = false;  // the method changed every block (the median filter)
   // "_cpexif.tmp" in the private temporary folder after the save; off where
   // nobody looks there (the batch).
   bool leaveApp1Copy = true;
+  // Save although the file at the source's path is no longer the one read
+  // (the user was asked). Off, such a save is refused (SourceChanged).
+  bool acceptChangedSource = false;
 };
 
 // How a save went.
 struct SaveReport {
+  enum class Outcome {
+    Saved,
+    Failed,         // nothing written; failure says why
+    SourceChanged,  // nothing written: the file at the source's path is no longer the one read
+  };
+  Outcome outcome = Outcome::Failed;
+  std::string failure;  // Failed, SourceChanged: the reason, in English, for logs and the batch
+
   enum class Mode {
     Reencoded,                // at the quality setting, as always
     RepairedBlocks,           // the changed blocks recomputed, all others kept
@@ -31,44 +58,54 @@ struct SaveReport {
   long blocksReencoded = 0;   // RepairedBlocks: blocks recomputed
   long blocksTotal = 0;       // blocks of the photograph (own-coding modes)
   // Why the repair mode saved the usual way: a refusal of the codec, or a
-  // destination name that the codec writes as a bitmap.
+  // destination name that is written as a bitmap.
   enum class Fallback { None, Refused, BitmapDestination };
   Fallback fallback = Fallback::None;
   JpegRepair::Refusal refusal = JpegRepair::Refusal::None;
-  CString fallbackNotice;     // the same as one Japanese line; empty without a fallback
+  std::size_t bytesWritten = 0;
+  // Set when the save wrote over the source's file: the bytes just written
+  // and the file's new identity (no decoded original: a later save in the
+  // photograph's own coding decodes the bytes). The caller makes it its
+  // current source, so the next save still finds the file it read.
+  std::optional<PhotoSource> newSource;
+
+  bool Saved() const { return outcome == Outcome::Saved; }
 };
 
-// Encodes picture to destination through the codec (JPEG or bitmap by the
-// name, at quality) and, when source is a camera file with an EXIF block,
-// carries that block into the new JPEG with DateTime set to the local time
-// of saving. source is normally g_csFilePath; empty means no block.
+// Saves picture to destination, as a JPEG or a bitmap by the destination's
+// name. A JPEG takes the EXIF block of source (when it has one) with
+// DateTime set to the local time of saving, and the other metadata segments
+// (exif/jpeg_metadata.h); everything comes from source.bytes, never from the
+// disk, so two different photographs are never merged.
 //
-// The source's block is read into memory before anything is written, so
-// saving over the original keeps its EXIF. The codec writes into a temporary
-// file in the destination's folder; the block is merged and the date stamped
-// in memory, and the result replaces the destination once, at the end: the
-// destination is either the complete new photograph or exactly what it was.
-// A destination that is a symbolic link stays one: the file it names is
-// what is replaced (created, for a dangling link), with its own mode.
-// A copy of the block is left as "_cpexif.tmp" in the private per-user
-// temporary folder (skipped when that folder cannot be had).
-//
-// True when the destination was written; g_bProcessed is then cleared. On
-// failure the destination is untouched, g_bProcessed stays set (so the user
-// can save again), "Write Error" has been shown (by the codec or here) and
-// the reason goes to *failure when given.
+// Deliberately:
+// - source's file must still be the one read (PhotoSource::StillOnDisk):
+//   otherwise nothing is written and the outcome is SourceChanged, unless
+//   options.acceptChangedSource. An empty source is never checked.
+// - a destination name shorter than five characters is refused (Failed).
+// - the file is encoded in memory and written once, all or nothing: the
+//   destination is either the complete new file or exactly what it was. A
+//   destination that is a symbolic link stays one: the file it names is
+//   what is replaced (created, for a dangling link), with its own mode.
+//   That one write is where anything kept of the replaced file belongs.
+// - nothing is shown to the user and no application state is touched: the
+//   caller presents the report.
 //
 // With options.repairInPlace the photograph is saved in its own coding when
 // it can be (see image/jpeg_repair.h): its changed blocks alone are
-// recomputed, or, when options.wholePictureChanged, the whole picture is
-// re-encoded with its quantization tables and sampling. Where that is not
-// possible (a bitmap source or destination, another size, an arithmetic or
-// lossless JPEG, unreadable coefficients, a file changed since it was
-// opened) the save goes the usual way and report->fallbackNotice says why.
-bool SaveWithExif(CDibProcessor& processor, const CDib32& picture, int quality, const CString& source,
-                  const CString& destination, std::string* failure = nullptr, const SaveOptions& options = {},
-                  SaveReport* report = nullptr);
+// recomputed against the source's original (OriginalOf), or, when
+// options.wholePictureChanged, the whole picture is re-encoded with its
+// quantization tables and sampling. Where that is not possible (a bitmap
+// source or destination, another size, an arithmetic or lossless JPEG,
+// unreadable coefficients) the save goes the usual way and the report's
+// fallback says why.
+SaveReport SavePhoto(const PhotoSource& source, const CDib32& picture, const CString& destination,
+                     const SaveOptions& options);
 
-// One line for the status bar about a save that succeeded: the mode, the
-// blocks re-encoded, and a fallback's reason.
+// Why a save in the photograph's own coding went the usual way, as a
+// catalogue text (core/user_texts.h); nullopt when it did not fall back.
+std::optional<UserText> FallbackReason(const SaveReport& report);
+
+// The window's line for the status bar about a save that succeeded: the
+// mode, the blocks re-encoded, and a fallback's reason.
 CString DescribeSave(const SaveReport& report);

@@ -1,71 +1,52 @@
 #include "exif/own_coding_save_p.h"
 
-#include "core/paths.h"
 #include "image/dib32.h"
-#include "image/dib_processor.h"
 #include "image/jpeg_repair.h"
 
 namespace {
 
 using JpegRepair::Refusal;
 
-// Why the repair mode saved the usual way, one line each.
-struct FallbackText {
+struct RefusalText {
   Refusal refusal;
-  const char* text;
+  UserText text;
 };
-constexpr FallbackText kFallbackTexts[] = {
-    {Refusal::NotJpeg, "元の画像が JPEG ファイルではないため"},
-    {Refusal::OtherSize, "画像の大きさが元のファイルと違うため"},
-    {Refusal::ArithmeticCoding, "元のファイルが算術符号化の JPEG のため"},
-    {Refusal::UnsupportedCoding, "元のファイルの符号化方式（ロスレス JPEG など）に対応していないため"},
-    {Refusal::UnsupportedColour, "元のファイルの色空間またはサンプリングに対応していないため"},
-    {Refusal::DamagedSource, "元のファイルの DCT 係数を読めないため"},
-    {Refusal::NoOriginalPixels, "元のファイルが開いたときのものではないため"},
-    {Refusal::WriteFailed, "ブロック単位の書き込みができなかったため"},
+constexpr RefusalText kRefusalTexts[] = {
+    {Refusal::NotJpeg, UserText::FallbackNotJpeg},
+    {Refusal::OtherSize, UserText::FallbackOtherSize},
+    {Refusal::ArithmeticCoding, UserText::FallbackArithmeticCoding},
+    {Refusal::UnsupportedCoding, UserText::FallbackUnsupportedCoding},
+    {Refusal::UnsupportedColour, UserText::FallbackUnsupportedColour},
+    {Refusal::DamagedSource, UserText::FallbackDamagedSource},
+    {Refusal::NoOriginalPixels, UserText::FallbackNoOriginalPixels},
+    {Refusal::WriteFailed, UserText::FallbackWriteFailed},
 };
-constexpr const char* kBitmapDestination = "ビットマップとして保存するため";
-constexpr const char* kFallbackTail = "、通常の保存をしました。";
-
-CString FallbackNotice(Refusal refusal) {
-  for (const FallbackText& entry : kFallbackTexts)
-    if (entry.refusal == refusal) return CString(entry.text) + kFallbackTail;
-  return CString(kFallbackTexts[0].text) + kFallbackTail;
-}
-
-bool IsJpegSourceName(const CString& name) {
-  return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpe") || EndsWithNoCase(name, ".jpeg");
-}
 
 }  // namespace
 
-bool CodecWritesJpeg(const CString& name) { return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp"); }
-
-bool EncodeInOwnCoding(const CDibProcessor& processor, const CDib32& picture, const CString& source,
-                       const CString& destination, const std::vector<std::uint8_t>& sourceBytes,
+bool EncodeInOwnCoding(const PhotoSource& source, const CDib32& picture, ImageFormat format,
                        const SaveOptions& options, std::vector<std::uint8_t>& bytes, SaveReport& report) {
   bytes.clear();
   auto refuse = [&](Refusal refusal) {
     bytes.clear();
     report.fallback = SaveReport::Fallback::Refused;
     report.refusal = refusal;
-    report.fallbackNotice = FallbackNotice(refusal);
     return false;
   };
-  if (source.IsEmpty() || !IsJpegSourceName(source)) return refuse(Refusal::NotJpeg);
-  if (!CodecWritesJpeg(destination)) {
+  if (source.IsEmpty() || !source.IsJpeg()) return refuse(Refusal::NotJpeg);
+  if (format != ImageFormat::Jpeg) {
     report.fallback = SaveReport::Fallback::BitmapDestination;
-    report.fallbackNotice = CString(kBitmapDestination) + kFallbackTail;
     return false;
   }
 
   JpegRepair::Result result;
   if (options.wholePictureChanged) {
-    result = JpegRepair::ReencodeLikeSource(sourceBytes, picture, bytes);
-  } else if (const CDib32* original = processor.DecodedOriginal(source)) {
-    result = JpegRepair::RepairChangedBlocks(sourceBytes, *original, picture, bytes);
+    result = JpegRepair::ReencodeLikeSource(source.bytes, picture, bytes);
+  } else if (const std::shared_ptr<const CDib32> original = OriginalOf(source)) {
+    result = JpegRepair::RepairChangedBlocks(source.bytes, *original, picture, bytes);
   } else {
-    result.refusal = Refusal::NoOriginalPixels;
+    // The bytes as read do not decode: the coefficients cannot be trusted.
+    result.refusal = Refusal::DamagedSource;
   }
   if (!result.ok()) return refuse(result.refusal);
   report.mode = options.wholePictureChanged ? SaveReport::Mode::ReencodedInSourceCoding
@@ -73,6 +54,20 @@ bool EncodeInOwnCoding(const CDibProcessor& processor, const CDib32& picture, co
   report.blocksReencoded = result.blocksReencoded;
   report.blocksTotal = result.blocksTotal;
   return true;
+}
+
+std::optional<UserText> FallbackReason(const SaveReport& report) {
+  switch (report.fallback) {
+    case SaveReport::Fallback::None:
+      return std::nullopt;
+    case SaveReport::Fallback::BitmapDestination:
+      return UserText::FallbackBitmapDestination;
+    case SaveReport::Fallback::Refused:
+      break;
+  }
+  for (const RefusalText& entry : kRefusalTexts)
+    if (entry.refusal == report.refusal) return entry.text;
+  return UserText::FallbackWriteFailed;
 }
 
 CString DescribeSave(const SaveReport& report) {
@@ -85,7 +80,9 @@ CString DescribeSave(const SaveReport& report) {
     case SaveReport::Mode::Reencoded:
       break;
   }
-  if (!report.fallbackNotice.IsEmpty())
-    return report.fallbackNotice + CString::Formatted("（品質 %d）", report.quality);
+  if (const std::optional<UserText> reason = FallbackReason(report))
+    return CString(UserTextIn(*reason, UserLanguage::Japanese)) +
+           UserTextIn(UserText::FallbackTail, UserLanguage::Japanese) +
+           CString::Formatted("（品質 %d）", report.quality);
   return CString::Formatted("品質 %d で保存しました", report.quality);
 }

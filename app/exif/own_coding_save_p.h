@@ -1,4 +1,4 @@
-// The save in the photograph's own coding, as SaveWithExif runs it when the
+// The save in the photograph's own coding, as SavePhoto runs it when the
 // repair mode is on.
 #pragma once
 
@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-// The codec's own rule for the format it writes.
-bool CodecWritesJpeg(const CString& name);
-
-// Encodes picture in the coding of source, whose whole file is sourceBytes:
-// the changed blocks repaired, or the whole picture re-encoded with the
-// source's tables when options.wholePictureChanged. True with the new file
-// in bytes and report's mode and block counts set; false, with bytes empty
-// and report.fallbackNotice saying why, when the usual save must be made.
-bool EncodeInOwnCoding(const CDibProcessor& processor, const CDib32& picture, const CString& source,
-                       const CString& destination, const std::vector<std::uint8_t>& sourceBytes,
+// Encodes picture in the coding of source: the changed blocks repaired
+// against the source's original, or the whole picture re-encoded with the
+// source's tables when options.wholePictureChanged. format is the
+// destination's. True with the new file in bytes and report's mode and
+// block counts set; false, with bytes empty and report's fallback saying
+// why, when the usual save must be made.
+bool EncodeInOwnCoding(const PhotoSource& source, const CDib32& picture, ImageFormat format,
                        const SaveOptions& options, std::vector<std::uint8_t>& bytes, SaveReport& report);

@@ -3,12 +3,11 @@
 #include "image/bitmap_file_p.h"
 #include "image/dib32.h"
 #include "image/jpeg_codec_p.h"
+#include "image/picture_decode_p.h"
 
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/user_interface.h"
-
-#include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
@@ -22,91 +21,34 @@ constexpr std::size_t kMaxBitmapBytes = std::size_t(1) << 30;
 // Far beyond any photograph; the decoder's own limits refuse big pictures.
 constexpr std::size_t kMaxJpegBytes = std::size_t(1) << 30;
 
-bool IsJpegName(const CString& name) {
-  return EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".jpe") || EndsWithNoCase(name, ".jpeg");
-}
-
 }  // namespace
+
+IoResult DecodeJpegIntoPicture(const std::uint8_t* data, std::size_t size, const char* name, int scaleDenominator,
+                               CDib32& target, bool* endedEarly) {
+  PictureSink sink(target);
+  IoResult decoded = DecodeJpegBytes(data, size, name, scaleDenominator, sink, endedEarly);
+  // Whatever fails, the caller sees an empty picture rather than a stale or
+  // half-filled one.
+  if (!decoded) target.Resize(0, 0);
+  return decoded;
+}
 
 CDibProcessor::CDibProcessor() = default;
 CDibProcessor::~CDibProcessor() = default;
 
-bool CDibProcessor::FileIdentity::operator==(const FileIdentity& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-}
-
-bool CDibProcessor::Identify(const char* path, FileIdentity& identity) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return false;
-  identity.device = st.st_dev;
-  identity.inode = st.st_ino;
-  identity.size = st.st_size;
-  identity.modified = st.st_mtim;
-  return true;
-}
-
-void CDibProcessor::KeepDecodedOriginal(bool keep) {
-  m_keepDecoded = keep;
-  if (!keep) m_decoded.reset();
-}
-
-const CDib32* CDibProcessor::DecodedOriginal(const char* path) const {
-  FileIdentity now;
-  if (!m_decoded || !path || m_decodedPath != path || !Identify(path, now) || !(now == m_decodedFile)) return nullptr;
-  return m_decoded.get();
-}
-
-bool CDibProcessor::TakeLoadedFile(const char* path, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  FileIdentity now;
-  const bool same = path && !m_loadedFile.empty() && m_loadedPath == path && Identify(path, now) && now == m_loadedIdentity;
-  if (same) bytes.swap(m_loadedFile);
-  std::vector<std::uint8_t>().swap(m_loadedFile);
-  return same;
-}
-
-bool CDibProcessor::LoadPhotograph(CDib32& target, const char* path) {
-  m_loadingPhotograph = true;
-  const bool loaded = Load(target, path, 1.0f);
-  m_loadingPhotograph = false;
-  return loaded;
-}
-
 bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
   m_bEndedEarly = false;
   if (!path) return false;
-  const CString name(path);
-  const bool keep = m_keepDecoded && m_loadingPhotograph;
-  if (keep) m_decoded.reset();
-  std::vector<std::uint8_t>().swap(m_loadedFile);
-  if (IsJpegName(name)) {
-    // Taken before the decode: a file replaced meanwhile must not pass.
-    FileIdentity identity;
-    const bool identified = keep && Identify(path, identity);
-    // Whatever fails, the caller sees an empty picture rather than a stale
-    // or half-filled one.
-    PictureSink sink(target);
+  if (IsJpegName(path)) {
     const int denominator = scaleFactor >= 1.0f && scaleFactor < 65536.0f ? static_cast<int>(scaleFactor) : 1;
-    // Read whole, in one piece, and kept for the save's metadata.
-    FileIdentity read;
-    const bool readable = Identify(path, read) && ReadWholeFile(path, m_loadedFile, kMaxJpegBytes).ok();
-    const bool decoded =
-        readable && DecodeJpegBytes(m_loadedFile.data(), m_loadedFile.size(), path, denominator, sink, &m_bEndedEarly).ok();
-    if (decoded) {
-      m_loadedPath = name;
-      m_loadedIdentity = read;
-    } else {
-      std::vector<std::uint8_t>().swap(m_loadedFile);
-    }
-    if (!decoded) target.Resize(0, 0);
+    // Read whole, in one piece: one system call instead of the library's
+    // 4 KiB reads.
+    std::vector<std::uint8_t> file;
+    if (!ReadWholeFile(path, file, kMaxJpegBytes) ||
+        !DecodeJpegIntoPicture(file.data(), file.size(), path, denominator, target, &m_bEndedEarly))
+      target.Resize(0, 0);
     m_nWidth = target.GetWidth();
     m_nHeight = target.GetHeight();
-    if (decoded && identified && denominator == 1) {
-      m_decoded = std::make_unique<CDib32>(target);
-      m_decodedPath = name;
-      m_decodedFile = identity;
-    }
     return true;
   }
   std::vector<std::uint8_t> file;
@@ -114,11 +56,39 @@ bool CDibProcessor::Load(CDib32& target, const char* path, float scaleFactor) {
   return ReadBitmap(file, target).ok();
 }
 
-bool CDibProcessor::Encode(const CDib32& source, const char* path, int quality, std::vector<std::uint8_t>& bytes) {
+PhotoSource CDibProcessor::LoadPhotograph(CDib32& target, const char* path, bool keepOriginal) {
+  m_bEndedEarly = false;
+  PhotoSource source;
+  if (!path) return source;
+  // Taken before the read: a file replaced meanwhile then shows as changed
+  // at the save, never the other way round.
+  FileIdentity identity;
+  std::vector<std::uint8_t> file;
+  const ImageFormat format = FormatOfName(path);
+  const bool readable =
+      identity.Take(path) && ReadWholeFile(path, file, format == ImageFormat::Jpeg ? kMaxJpegBytes : kMaxBitmapBytes);
+  bool loaded = false;
+  if (format == ImageFormat::Jpeg) {
+    loaded = readable && DecodeJpegIntoPicture(file.data(), file.size(), path, 1, target, &m_bEndedEarly);
+    if (!loaded) target.Resize(0, 0);
+    m_nWidth = target.GetWidth();
+    m_nHeight = target.GetHeight();
+  } else {
+    loaded = readable && ReadBitmap(file, target).ok();
+  }
+  if (!loaded || target.PixelCount() == 0) return source;
+  source.path = path;
+  source.format = format;
+  source.bytes = std::move(file);
+  source.identity = identity;
+  source.endedEarly = m_bEndedEarly;
+  if (keepOriginal) source.original = std::make_shared<const CDib32>(target);
+  return source;
+}
+
+bool CDibProcessor::Encode(const CDib32& source, ImageFormat format, int quality, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
-  if (!path || std::strlen(path) < 5) return false;
-  const CString name(path);
-  if (EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp")) {
+  if (format == ImageFormat::Jpeg) {
     PictureSource rows(source);
     return EncodeJpegBytes(rows, source.GetWidth(), source.GetHeight(), quality, bytes).ok();
   }
@@ -128,8 +98,7 @@ bool CDibProcessor::Encode(const CDib32& source, const char* path, int quality, 
 
 bool CDibProcessor::Save(const CDib32& source, const char* path, int quality) {
   if (!path || std::strlen(path) < 5) return false;
-  const CString name(path);
-  if (EndsWithNoCase(name, ".jpg") || EndsWithNoCase(name, ".tmp")) {
+  if (IsJpegName(path)) {
     PictureSource rows(source);
     if (EncodeJpegFile(path, rows, source.GetWidth(), source.GetHeight(), quality)) return true;
     UserInterface().ShowMessage("Write Error");

@@ -968,9 +968,9 @@ void CMainFrame::ShowRegistrationDialog() {
 }
 
 void CMainFrame::SaveWithExif(const CString& destination) {
-  const SaveOptions options{m_view->GetSettings().m_bLosslessSave, m_view->WholePictureProcessed()};
-  SaveReport report;
-  if (::SaveWithExif(m_view->Processor(), *g_pImage, m_view->GetSettings().m_nJpegQuality, g_csFilePath,
-                     destination, nullptr, options, &report))
+  const SaveReport report = m_view->SaveAsking(destination);
+  if (report.Saved())
     SetStatusText(DescribeSave(report));
+  else if (report.outcome == SaveReport::Outcome::Failed)
+    UserInterface().ShowMessage("Write Error");
 }

@@ -81,7 +81,7 @@ class BatchCommand : public ::testing::Test {
     process(picture);
     const bool jpeg = input.find(".bmp") == std::string::npos;
     const std::string reference = Path(jpeg ? "reference.jpg" : "reference.bmp");
-    EXPECT_TRUE(SaveWithExif(processor, picture, quality, CString(input), CString(reference)));
+    EXPECT_TRUE(SavePhoto(ReadPhotoSource(input.c_str()), picture, CString(reference), {.quality = quality}).Saved());
     return Decode(reference);
   }
   static void Median(CDib32& picture) {
@@ -102,9 +102,8 @@ class BatchCommand : public ::testing::Test {
         for (int dr = 0; dr < 2; ++dr) dark.SetPixel(c - dc, r - dr, 0x00FFFFFF);
     for (int r = 120; r < 160; ++r)
       for (int c = 300; c < 360; ++c) dark.SetPixel(c, r, 0x00404040);
-    CDibProcessor processor;
     const std::string path = Path(name);
-    EXPECT_TRUE(SaveWithExif(processor, dark, 95, CString(FixturePath(kCanon)), CString(path)));
+    EXPECT_TRUE(SavePhoto(ReadPhotoSource(FixturePath(kCanon).c_str()), dark, CString(path), {.quality = 95}).Saved());
     return path;
   }
 

@@ -6,7 +6,8 @@
 #include "batch/batch_jobs.h"
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
-#include "batch/batch_save.h"
+#include "exif/exif_save.h"
+#include "image/image_format.h"
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "batch/ini_profile.h"
@@ -435,49 +436,38 @@ TEST(BatchInputs, FoldersGiveTheirPicturesSortedAndEachFileOnce) {
                                             "notes.txt"}));
 }
 
-TEST(SaveKeepingType, EveryInputKeepsItsTypeUnderItsOwnName) {
+// A result is written in one piece under its input's own name, so its type
+// is the input's by the one naming rule: no folder beside it, no second
+// write. A file replaced keeps its permission bits; a name that is a link
+// is written through to the link's target.
+TEST(BatchSave, AResultIsWrittenOnceUnderItsOwnName) {
   CTempFolder temp;
   CDib32 picture;
   picture.Resize(16, 8);
   for (int i = 0; i < 16 * 8; ++i) picture.Bits()[i] = static_cast<std::uint32_t>(i * 0x010203);
-  const struct {
-    const char* source;
-    const char* destination;
-    bool jpeg;
-  } rows[] = {
-      {"in.jpeg", "out.jpeg", true}, {"in.JPE", "out.JPE", true}, {"in.jpg", "out.JPG", true},
-      {"in.bmp", "out.bmp", false},  {"in.tmp", "out.tmp", false}, {"in.dib", "o.jp", false},
+  auto save = [&](const std::string& destination) {
+    const SaveReport report = SavePhoto(PhotoSource{}, picture, CString(destination), {.quality = 90});
+    EXPECT_TRUE(report.Saved()) << destination << ": " << report.failure;
+    return report;
   };
-  for (const auto& row : rows) {
-    const std::string destination = temp.File(row.destination);
-    CDibProcessor processor;
-    std::string failure;
-    ASSERT_TRUE(SaveKeepingType(processor, picture, 90, CString(temp.File(row.source)), CString(destination),
-                                &failure))
-        << row.destination << ": " << failure;
-    const Bytes bytes = ReadBytes(destination);
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0] == 0xFF && bytes[1] == 0xD8, row.jpeg) << row.destination;
-    EXPECT_EQ(bytes[0] == 'B' && bytes[1] == 'M', !row.jpeg) << row.destination;
+  for (const char* name : {"out.jpeg", "out.JPE", "out.JPG", "out.bmp", "out.tmp"}) {
+    save(temp.File(name));
+    const Bytes written = ReadBytes(temp.File(name));
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0] == 0xFF && written[1] == 0xD8, IsJpegName(name)) << name;
   }
-  // A file that is replaced keeps its permission bits; nothing is left over.
   ::chmod(temp.File("out.jpeg").c_str(), 0640);
-  CDibProcessor processor;
-  ASSERT_TRUE(SaveKeepingType(processor, picture, 90, "in.jpeg", CString(temp.File("out.jpeg")), nullptr));
+  save(temp.File("out.jpeg"));
   EXPECT_EQ(fs::status(temp.File("out.jpeg")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  for (const auto& entry : fs::directory_iterator(temp.Path()))
-    EXPECT_NE(entry.path().filename().string().rfind(".lumisan", 0), 0u) << entry.path();
 
-  // A name that is a link is written through to the link's target, also
-  // where the type is settled in a folder beside it.
   fs::create_directory(temp.File("real"));
   for (const char* name : {"linked.jpeg", "linked.jpg"}) {
     SCOPED_TRACE(name);
     const std::string target = temp.File(std::string("real/") + name);
     std::ofstream(target) << "old";
     fs::create_symlink(target, temp.File(name));
-    ASSERT_TRUE(SaveKeepingType(processor, picture, 90, "in.jpeg", CString(temp.File(name)), nullptr));
+    save(temp.File(name));
     EXPECT_TRUE(fs::is_symlink(temp.File(name)));
     const Bytes bytes = ReadBytes(target);
     ASSERT_GE(bytes.size(), 2u);
@@ -505,8 +495,8 @@ TEST(BatchRegistration, AReRegistrationThatPutsTheEarlierSetBackIsAFailure) {
   dark.SetPixel(10, 10, 0x00FFFFFF);
   dark.SetPixel(200, 300, 0x00FFFFFF);
   const std::string darkNoise = folder.File("darknoise.jpg");
-  CDibProcessor processor;
-  ASSERT_TRUE(SaveWithExif(processor, dark, 95, CString(FixturePath("canon-s40.jpg")), CString(darkNoise)));
+  ASSERT_TRUE(SavePhoto(ReadPhotoSource(FixturePath("canon-s40.jpg").c_str()), dark, CString(darkNoise), {.quality = 95})
+                  .Saved());
 
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);

@@ -80,8 +80,9 @@ class CScriptedHost : public CViewHost {
   void ShowRegistrationDialog() override { ++registrationShown; }
   void SaveWithExif(const CString& destination) override {
     savedTo.push_back(destination);
-    ::SaveWithExif(view->Processor(), *g_pImage, view->GetSettings().m_nJpegQuality, g_csFilePath,
-                   destination);
+    // As the window presents it.
+    reports.push_back(view->SaveAsking(destination));
+    if (reports.back().outcome == SaveReport::Outcome::Failed) UserInterface().ShowMessage("Write Error");
   }
 
   CLumisanView* view = nullptr;
@@ -99,6 +100,7 @@ class CScriptedHost : public CViewHost {
   std::optional<DarkFrameChoice> darkFrame;
   int registrationShown = 0;
   std::vector<CString> savedTo;
+  std::vector<SaveReport> reports;
 };
 
 // A view and document over a memory profile, in a fresh folder that also
@@ -910,7 +912,7 @@ TEST_F(DocumentTest, RegistrationOkWritesTheMapsAndSelectsPixelReplacement) {
   dark.Resize(400, 300);
   for (auto [c, r] : {std::pair{20, 30}, {200, 100}, {390, 290}}) dark.SetPixel(c, r, 0xFFFFFF);
   const CString darkPath(folder.File("dark.jpg"));
-  ASSERT_TRUE(SaveWithExif(view->Processor(), dark, 95, camera, darkPath));
+  ASSERT_TRUE(SavePhoto(ReadPhotoSource(camera), dark, darkPath, {.quality = 95}).Saved());
   g_csFilePath.Empty();
 
   CRegistrationDialogLogic dialog(&*view);
@@ -949,7 +951,7 @@ TEST_F(DocumentTest, TheLiveDefectCountIsWhatRegistrationWrites) {
       dark.SetPixel(c, r, v * 0x010101u);
     }
   const CString darkPath(folder.File("dark.jpg"));
-  ASSERT_TRUE(SaveWithExif(view->Processor(), dark, 95, camera, darkPath));
+  ASSERT_TRUE(SavePhoto(ReadPhotoSource(camera), dark, darkPath, {.quality = 95}).Saved());
   g_csFilePath.Empty();
 
   CRegistrationDialogLogic dialog(&*view);

@@ -129,7 +129,11 @@ class SaveWithExifTest : public ::testing::Test {
     return m_dir.File(name);
   }
   bool Save(const std::string& source, const std::string& destination, std::string* failure = nullptr) {
-    return SaveWithExif(m_processor, m_picture, kQuality, source.c_str(), destination.c_str(), failure);
+    SaveOptions options;
+    options.quality = kQuality;
+    const SaveReport report = SavePhoto(ReadPhotoSource(source.c_str()), m_picture, destination.c_str(), options);
+    if (failure) *failure = report.failure;
+    return report.Saved();
   }
   Bytes App1Of(const std::string& path) {
     auto copier = std::make_unique<CExifCopier>();
@@ -162,13 +166,11 @@ TEST_F(SaveWithExifTest, EverySavedFixtureKeepsItsBlockAndGetsTheSavingTime) {
     const std::string saved = m_dir.File("saved-" + name);
     const Bytes block = App1Of(source);
     ASSERT_FALSE(block.empty());
-    g_bProcessed = true;
 
     const std::time_t before = std::time(nullptr);
     std::string failure;
     ASSERT_TRUE(Save(source, saved, &failure)) << failure;
     const std::time_t after = std::time(nullptr);
-    EXPECT_FALSE(g_bProcessed);
 
     // FF D8 FF E1, the block, the encoder's output behind its start of image.
     const Bytes bytes = ReadBytes(saved);
@@ -225,17 +227,66 @@ TEST_F(SaveWithExifTest, SavingOverTheOriginalKeepsItsExif) {
   EXPECT_EQ(reloaded.GetHeight(), 266);
 }
 
-TEST_F(SaveWithExifTest, BitmapNamesGetNoJpegHeader) {
+// The destination's name alone decides the format: every JPEG name gets a
+// JPEG with the block (a bitmap over photo.jpeg would lose the photograph's
+// type and metadata), every other name a bare bitmap.
+TEST_F(SaveWithExifTest, TheDestinationsNameDecidesTheFormat) {
   const std::string source = Copy("canon-s40.jpg", "src.jpg");
-  for (const char* name : {"out.jpeg", "out.bmp", "out.JPEG"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(Save(source, m_dir.File(name)));
-    const Bytes bytes = ReadBytes(m_dir.File(name));
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[1], 'M');
-    EXPECT_EQ(bytes.size(), 54u + 64 * 3 * 48);
+  const struct { const char* name; bool jpeg; } rows[] = {
+      {"out.jpeg", true}, {"out.JPEG", true}, {"out.jpe", true}, {"out.JPE", true},
+      {"out.jfif", true}, {"out.Jfif", true}, {"out.jpg", true},
+      {"out.bmp", false}, {"out.tmp", false}, {"out.png", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(Save(source, m_dir.File(row.name)));
+    const Bytes bytes = ReadBytes(m_dir.File(row.name));
+    ASSERT_GE(bytes.size(), 4u);
+    if (row.jpeg) {
+      EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE1}));
+      EXPECT_EQ(TrimNewline(Exiftool({"-s3", "-Make", m_dir.File(row.name)})), "Canon");
+      auto info = std::make_unique<CExifInfo>();
+      ASSERT_TRUE(info->ReadExif(m_dir.File(row.name).c_str()));
+      EXPECT_NE(info->m_csDateTime, "2003:12:14 12:01:44") << "stamped under every JPEG name";
+    } else {
+      EXPECT_EQ(bytes[0], 'B');
+      EXPECT_EQ(bytes[1], 'M');
+      EXPECT_EQ(bytes.size(), 54u + 64 * 3 * 48);
+    }
   }
+}
+
+// Another program replaces the photograph between its opening and the save
+// (renamed over it, as sync tools and editors do): the save refuses rather
+// than put the old pixels under the new file, and with the user's consent
+// saves the photograph as read, with its own block, never the new file's.
+TEST_F(SaveWithExifTest, APhotographReplacedSinceItWasReadIsNeverMergedWithTheNewFile) {
+  const std::string photo = Copy("canon-s40.jpg", "photo.jpg");
+  const PhotoSource source = ReadPhotoSource(photo.c_str());
+  const std::string other = Copy("nikon-d100.jpg", "other.jpg");
+  ASSERT_EQ(std::rename(other.c_str(), photo.c_str()), 0);
+  const Bytes replaced = ReadBytes(photo);
+
+  for (const std::string& destination : {photo, m_dir.File("elsewhere.jpg")}) {
+    SCOPED_TRACE(destination);
+    SaveOptions options;
+    const SaveReport refused = SavePhoto(source, m_picture, destination.c_str(), options);
+    EXPECT_EQ(refused.outcome, SaveReport::Outcome::SourceChanged);
+    EXPECT_FALSE(refused.failure.empty());
+    EXPECT_EQ(ReadBytes(photo), replaced);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("elsewhere.jpg")));
+  }
+  SaveOptions accepting;
+  accepting.acceptChangedSource = true;
+  const SaveReport saved = SavePhoto(source, m_picture, photo.c_str(), accepting);
+  ASSERT_TRUE(saved.Saved()) << saved.failure;
+  EXPECT_EQ(TrimNewline(Exiftool({"-s3", "-Make", photo})), "Canon") << "the block read with the photograph";
+  // Written over the path it was read from: the written file is the new source.
+  ASSERT_TRUE(saved.newSource);
+  EXPECT_EQ(saved.newSource->bytes, ReadBytes(photo));
+  EXPECT_TRUE(saved.newSource->StillOnDisk());
+  EXPECT_EQ(saved.bytesWritten, ReadBytes(photo).size());
+  EXPECT_TRUE(m_ui.Messages().empty()) << "the save tells nobody; its caller presents the report";
 }
 
 TEST_F(SaveWithExifTest, WithoutABlockTheCodecOutputStandsAlone) {
@@ -291,7 +342,7 @@ TEST_F(SaveWithExifTest, TheBlockTravelsWhereverItStandsBeforeTheScan) {
   }
 }
 
-TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
+TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndSaysWhy) {
   const std::string source = Copy("canon-s40.jpg", "src.jpg");
   const Bytes original = ReadBytes(source);
 
@@ -316,7 +367,6 @@ TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g_bProcessed = true;
     m_ui.events.clear();
     FileFaultPlan plan = c.plan;
     std::string failure;
@@ -325,8 +375,7 @@ TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndTheFlag) {
       EXPECT_FALSE(Save(source, c.destination, &failure));
     }
     EXPECT_FALSE(failure.empty());
-    EXPECT_TRUE(g_bProcessed);
-    EXPECT_EQ(m_ui.Messages(), std::vector<std::string>{"Write Error"});
+    EXPECT_TRUE(m_ui.Messages().empty());
     EXPECT_EQ(ReadBytes(source), original);
     EXPECT_TRUE(Leftovers(m_dir.Path()).empty());
   }

@@ -1,4 +1,5 @@
 #include "exif/exif_save.h"
+#include "exif/exif_reader.h"
 #include "exif/jpeg_metadata.h"
 
 #include "core/app_state.h"
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
+#include <memory>
 #include <fstream>
 #include <jpeglib.h>
 #include <unistd.h>
@@ -164,19 +167,28 @@ TEST_P(MetadataInEveryModeTest, EveryTagOfThePhotographSurvivesTheSave) {
                          [](const std::string& t) { return t.find("HasExtendedXMP") != std::string::npos; }),
             before.end());
   // The picture as opened, with a few pixels repaired.
-  m_processor.KeepDecodedOriginal(true);
   CDib32 picture;
-  m_processor.LoadPhotograph(picture, source.c_str());
+  const PhotoSource photo = m_processor.LoadPhotograph(picture, source.c_str(), true);
   for (int i = 0; i < 5; ++i) picture.SetPixel(i * 17, i * 11, 0x102030);
 
   const std::string saved = m_dir.File("saved.jpg");
-  std::string failure;
-  SaveReport report;
-  ASSERT_TRUE(SaveWithExif(m_processor, picture, 85, source.c_str(), saved.c_str(), &failure, GetParam().options,
-                           &report))
-      << failure;
-  EXPECT_EQ(report.mode, GetParam().expected) << report.fallbackNotice;
+  const std::time_t from = std::time(nullptr);
+  const SaveReport report = SavePhoto(photo, picture, saved.c_str(), GetParam().options);
+  const std::time_t to = std::time(nullptr);
+  ASSERT_TRUE(report.Saved()) << report.failure;
+  EXPECT_EQ(report.mode, GetParam().expected) << DescribeSave(report);
+  EXPECT_EQ(report.bytesWritten, ReadBytes(saved).size());
+  EXPECT_FALSE(report.newSource) << "saved elsewhere: the source stays";
   EXPECT_EQ(MetadataTags(saved), before);
+  // Every mode stamps the saving date, the block repair (which copies the
+  // segments as they stand) included.
+  auto info = std::make_unique<CExifInfo>();
+  ASSERT_TRUE(info->ReadExif(saved.c_str()));
+  std::tm stamped{};
+  ASSERT_TRUE(strptime(info->m_csDateTime.c_str(), "%Y:%m:%d %H:%M:%S", &stamped)) << info->m_csDateTime.str();
+  stamped.tm_isdst = -1;
+  EXPECT_GE(std::mktime(&stamped), from - 1) << info->m_csDateTime.str();
+  EXPECT_LE(std::mktime(&stamped), to + 1) << info->m_csDateTime.str();
   EXPECT_EQ(IccProfile(saved), IccProfile(source));
   EXPECT_FALSE(IccProfile(saved).empty());
 }
@@ -184,8 +196,9 @@ TEST_P(MetadataInEveryModeTest, EveryTagOfThePhotographSurvivesTheSave) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, MetadataInEveryModeTest,
     ::testing::Values(ModeCase{"full", {}, SaveReport::Mode::Reencoded},
-                      ModeCase{"blocks", {true, false}, SaveReport::Mode::RepairedBlocks},
-                      ModeCase{"sourceCoding", {true, true}, SaveReport::Mode::ReencodedInSourceCoding}),
+                      ModeCase{"blocks", {.repairInPlace = true}, SaveReport::Mode::RepairedBlocks},
+                      ModeCase{"sourceCoding", {.repairInPlace = true, .wholePictureChanged = true},
+                               SaveReport::Mode::ReencodedInSourceCoding}),
     [](const auto& info) { return std::string(info.param.name); });
 
 Bytes ArithmeticCoded(const CDib32& picture) {
@@ -206,28 +219,19 @@ TEST_F(MetadataSaveTest, WhereTheRepairModeCannotWorkTheUsualSaveIsMadeAndSaysWh
   const long scan = std::find_end(richBytes.begin(), richBytes.end(), scanMarker.begin(), scanMarker.end()) -
                     richBytes.begin();
   WriteBytes(truncated, Bytes(richBytes.begin(), richBytes.begin() + (scan + long(richBytes.size())) / 2));
-  const std::string changed = m_dir.File("changed.jpg");
-  WriteBytes(changed, richBytes);
 
-  m_processor.KeepDecodedOriginal(true);
-  for (const std::string& source : {bitmap, arithmetic, truncated, changed}) {
+  for (const std::string& source : {bitmap, arithmetic, truncated}) {
     SCOPED_TRACE(source);
     CDib32 picture;
-    ASSERT_TRUE(m_processor.LoadPhotograph(picture, source.c_str()));
+    const PhotoSource photo = m_processor.LoadPhotograph(picture, source.c_str(), true);
+    ASSERT_FALSE(photo.IsEmpty());
     ASSERT_EQ(picture.GetWidth(), m_picture.GetWidth());
-    if (source == changed) {  // replaced behind the program's back after opening
-      ::unlink(changed.c_str());
-      WriteBytes(changed, richBytes);
-    }
     const Bytes sourceBefore = ReadBytes(source);
     const std::string saved = m_dir.File("saved.jpg");
-    SaveReport report;
-    std::string failure;
-    ASSERT_TRUE(SaveWithExif(m_processor, picture, 85, source.c_str(), saved.c_str(), &failure, {true, false},
-                             &report))
-        << failure;
+    const SaveReport report = SavePhoto(photo, picture, saved.c_str(), {.repairInPlace = true});
+    ASSERT_TRUE(report.Saved()) << report.failure;
     EXPECT_EQ(report.mode, SaveReport::Mode::Reencoded);
-    EXPECT_FALSE(report.fallbackNotice.IsEmpty());
+    EXPECT_TRUE(FallbackReason(report));
     EXPECT_EQ(DescribeSave(report).Find("\n"), -1);
     EXPECT_EQ(ReadBytes(source), sourceBefore);
     CDib32 reloaded;

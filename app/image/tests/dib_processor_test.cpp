@@ -49,7 +49,8 @@ TEST(DibProcessorLoad, TheNameDecidesBetweenJpegAndBitmap) {
   const std::vector<std::uint8_t> jpeg = ReadBytes(kFixtures + "/canon-s40.jpg");
   const struct { const char* name; bool asJpeg; } rows[] = {
       {"a.jpg", true}, {"a.JPG", true}, {"a.Jpe", true}, {"a.jpeg", true}, {"a.JPEG", true},
-      {"a.bmp", false}, {"a.png", false}, {"jpg", false}, {"a.jpgx", false},
+      {"a.jfif", true}, {"a.JFIF", true}, {"a.jif", true},
+      {"a.bmp", false}, {"a.png", false}, {"a.tmp", false}, {"jpg", false}, {"a.jpgx", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -162,8 +163,9 @@ TEST(DibProcessorSave, TheNameDecidesTheFormat) {
   CTempFolder folder;
   const CDib32 picture = Pattern(20, 10);
   const struct { const char* name; bool saved; bool jpeg; } rows[] = {
-      {"a.jpg", true, true}, {"b.JPG", true, true}, {"c.tmp", true, true}, {"d.TMP", true, true},
-      {"e.jpeg", true, false}, {"f.bmp", true, false}, {"g.png", true, false},
+      {"a.jpg", true, true}, {"b.JPG", true, true}, {"e.jpeg", true, true}, {"E.JPEG", true, true},
+      {"h.jpe", true, true}, {"i.Jfif", true, true}, {"j.jif", true, true},
+      {"c.tmp", true, false}, {"f.bmp", true, false}, {"g.png", true, false},
       {"a.jp", false, false}, {"abcd", false, false},
   };
   for (const auto& row : rows) {
@@ -324,7 +326,7 @@ TEST(DibProcessorSave, LargePicturesAreBandsJoinedByRestartMarkers) {
       SetWorkerThreads(threads);
       CDibProcessor processor;
       std::vector<std::uint8_t> bytes;
-      ASSERT_TRUE(processor.Encode(picture, "x.jpg", 85, bytes));
+      ASSERT_TRUE(processor.Encode(picture, ImageFormat::Jpeg, 85, bytes));
       EXPECT_EQ(bytes, expected) << threads << " threads";
     }
   }
@@ -333,30 +335,45 @@ TEST(DibProcessorSave, LargePicturesAreBandsJoinedByRestartMarkers) {
   const CDib32 small = Pattern(640, 480);
   CDibProcessor processor;
   std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(processor.Encode(small, "x.jpg", 85, bytes));
+  ASSERT_TRUE(processor.Encode(small, ImageFormat::Jpeg, 85, bytes));
   EXPECT_EQ(bytes, LibraryJpegWithRestarts(small, 85, 0));
 }
 
-// A decoded photograph's bytes are handed to the save once, and only while
-// the file on disk is still the one that was read.
-TEST(DibProcessorLoad, TheFileReadIsHandedOverOnceWhileUnchanged) {
+// A photograph's load gives its source: the bytes as read, the file's
+// identity, the original when asked for; a file replaced since is told.
+TEST(DibProcessorLoad, APhotographComesWithItsSource) {
   CTempFolder folder;
   const std::string path = folder.File("photo.jpg");
   CDibProcessor processor;
   ASSERT_TRUE(processor.Save(Pattern(64, 48), path.c_str(), 90));
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    CDib32 picture;
+    const PhotoSource source = processor.LoadPhotograph(picture, path.c_str(), keep);
+    ASSERT_FALSE(source.IsEmpty());
+    EXPECT_TRUE(source.IsJpeg());
+    EXPECT_EQ(source.bytes, ReadBytes(path));
+    EXPECT_TRUE(source.StillOnDisk());
+    EXPECT_EQ(source.original != nullptr, keep);
+    const std::shared_ptr<const CDib32> original = OriginalOf(source);
+    ASSERT_TRUE(original);
+    EXPECT_TRUE(SamePixels(*original, picture)) << "decoded again, the same pixels";
+  }
   CDib32 picture;
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(processor.Load(picture, path.c_str()));
-  EXPECT_FALSE(processor.TakeLoadedFile(folder.File("other.jpg").c_str(), bytes));
-  ASSERT_TRUE(processor.Load(picture, path.c_str()));
-  ASSERT_TRUE(processor.TakeLoadedFile(path.c_str(), bytes));
-  EXPECT_EQ(bytes, ReadBytes(path));
-  EXPECT_FALSE(processor.TakeLoadedFile(path.c_str(), bytes)) << "handed over once";
-  EXPECT_TRUE(bytes.empty());
+  const PhotoSource source = processor.LoadPhotograph(picture, path.c_str(), false);
+  // Another file renamed over the name, and the same file rewritten.
+  const std::string other = folder.File("other.jpg");
+  ASSERT_TRUE(processor.Save(Pattern(64, 48), other.c_str(), 90));
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_FALSE(source.StillOnDisk());
+  const PhotoSource again = processor.LoadPhotograph(picture, path.c_str(), false);
+  ASSERT_TRUE(processor.Save(Pattern(64, 40), path.c_str(), 90));
+  EXPECT_FALSE(again.StillOnDisk());
 
-  ASSERT_TRUE(processor.Load(picture, path.c_str()));
-  ASSERT_TRUE(processor.Save(Pattern(64, 40), path.c_str(), 90));  // replaced since it was read
-  EXPECT_FALSE(processor.TakeLoadedFile(path.c_str(), bytes));
+  // A file that yields no picture gives no source, and a plain load none at all.
+  WriteBytes(folder.File("broken.jpg"), {0xFF, 0xD8, 0xFF});
+  EXPECT_TRUE(processor.LoadPhotograph(picture, folder.File("broken.jpg").c_str(), true).IsEmpty());
+  EXPECT_EQ(picture.PixelCount(), 0);
 }
 
 TEST(DibProcessorSave, FailedSavesKeepThePreviousFile) {

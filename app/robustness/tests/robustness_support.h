@@ -91,7 +91,9 @@ class CScriptedHost : public CViewHost {
   bool ChooseDarkFrame(DarkFrameChoice*) override { return false; }
   void ShowRegistrationDialog() override {}
   void SaveWithExif(const CString& destination) override {
-    ::SaveWithExif(view->Processor(), *g_pImage, view->GetSettings().m_nJpegQuality, g_csFilePath, destination);
+    // As the window presents it.
+    if (view->SaveAsking(destination).outcome == SaveReport::Outcome::Failed)
+      UserInterface().ShowMessage("Write Error");
   }
 
   CLumisanView* view = nullptr;
