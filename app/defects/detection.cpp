@@ -7,6 +7,7 @@
 #include "core/user_interface.h"
 #include "defects/defect_map.h"
 #include "defects/maps_lock.h"
+#include "defects/registration_p.h"
 #include "exif/exif_reader.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -22,13 +23,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace {
-
-constexpr char kTooManyDefectsNotice[] =
-    "欠落画素が30000を超えました。\r\n画素欠け検出のレベルを低感度にしてください。\r\n処理を中止します。\r\n";
 
 // The luminance is a weighted mean with weights summing to less than one, so
 // it never exceeds the brightest channel: a pixel none of whose channels is
@@ -72,26 +71,8 @@ CString Printable(const CString& text) {
   return CString(shown);
 }
 
-CString UnsafeModelNotice(const CString& model) {
-  return "機種名「" + Printable(model) +
-         "」にはファイル名に使えない文字（/ \\ .. や制御文字）が含まれているため、登録できません。\r\n処理を中止します。\r\n";
-}
-
 CString UnreadableDarkNoiseNotice(const CString& path) {
   return "ダークノイズ画像を読み込めませんでした。\r\n" + path + "\r\n処理を中止します。\r\n";
-}
-
-CString RegisteredNotice(const CString& name) {
-  return name + "\r\nの欠落画素を登録しました。" +
-         "\r\n「常時輝点のマーク表示」で欠落画素が赤い○でマークアップされます。\r\n" +
-         "\r\n\r\n補正したい画像を開いてください。";
-}
-
-CString IncompleteNotice(const CString& name, const std::vector<CString>& missing, bool previousKept) {
-  CString text = name + "\r\nの欠落画素ファイルのうち、次のファイルを作成できませんでした。\r\n";
-  for (const CString& file : missing) text += file + "\r\n";
-  if (previousKept) text += "\r\n以前に登録された欠落画素ファイルは元のまま残しました。\r\n";
-  return text;
 }
 
 // The rotated copies of the dark-noise file, reserved under names no other
@@ -169,12 +150,12 @@ bool LoadIntoPicture(DefectContext& context, const CString& path) {
   return loaded;
 }
 
-// Makes the map of one portrait orientation from a rotated copy. A rotation
-// that fails, a copy that cannot be decoded or a detection over the limit
-// leaves that map unwritten: the landscape picture's defects, or an empty
-// list, would be wrong for portrait pictures.
-bool RegisterRotatedMap(DefectContext& context, const CString& path, const CString& name, int orientation,
-                        const CRotatedCopies& copies, int level, int width, int height) {
+// Makes the map of one portrait orientation from a rotated copy, in
+// context.map. A rotation that fails, a copy that cannot be decoded or a
+// detection over the limit makes none: the landscape picture's defects, or
+// an empty list, would be wrong for portrait pictures.
+bool DetectRotatedMap(DefectContext& context, const CString& path, int orientation, const CRotatedCopies& copies,
+                      int level, int width, int height) {
   const int direction = orientation == kPortraitRight ? 1 : 3;
   context.map.level = level;
   if (JpegFile::RotateFile(direction, path, copies.For(orientation)) != JpegFile::kRotateOk) return false;
@@ -183,7 +164,7 @@ bool RegisterRotatedMap(DefectContext& context, const CString& path, const CStri
   if (!DetectDefects(context, *g_pImage)) return false;
   context.map.width = height;
   context.map.height = width;
-  return SaveDefectMap(context.map, name, orientation);
+  return true;
 }
 
 // Steps between the landscape detection and the final notice; the picture
@@ -191,7 +172,6 @@ bool RegisterRotatedMap(DefectContext& context, const CString& path, const CStri
 void RegisterDetectedMaps(DefectContext& context, const CString& path, const CString& name,
                           RegistrationResult& result) {
   DefectMap& map = context.map;
-  CUserInterface& ui = UserInterface();
   TheExifInfo().ReadExifFromSegments(path);
   int width = 0;
   int height = 0;
@@ -199,13 +179,10 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
 
   map.modelSize = name;
   context.settings.m_csCCDModelSize = name;
-  const CPreviousMapSet previous(name);
-  result.ran = true;
-  std::vector<CString>& missing = result.missing;
-  (SaveDefectMap(map, name, kLandscape) ? result.written : missing).push_back(MapFilePath(name, kLandscape));
   // Kept so that the landscape map is in memory afterwards even when its
   // file could not be written.
   DefectMap landscape = map;
+  std::array<std::optional<DefectMap>, 2> portrait;
 
   // The rotated copies are decoded into the picture while the spare copy
   // keeps the dark-noise picture. Swaps instead of copies: the picture's
@@ -214,26 +191,71 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   std::swap(context.spare, *g_pImage);
   {
     CRotatedCopies copies(name);
-    for (const int orientation : {kPortraitRight, kPortraitLeft}) {
-      const bool made = RegisterRotatedMap(context, path, name, orientation, copies, landscape.level, width, height);
-      (made ? result.written : missing).push_back(MapFilePath(name, orientation));
-    }
+    for (std::size_t i = 0; i < portrait.size(); ++i)
+      if (DetectRotatedMap(context, path, kMapSetOrientations[i + 1], copies, landscape.level, width, height))
+        portrait[i] = map;
   }
   std::swap(context.spare, *g_pImage);
-  if (!missing.empty() && !previous.IsEmpty()) {
-    previous.PutBack();
-    result.earlierSetKept = true;
-  }
+  WriteMapSet(name, {&landscape, portrait[0] ? &*portrait[0] : nullptr, portrait[1] ? &*portrait[1] : nullptr},
+              result);
   map = std::move(landscape);
   map.width = width;
   map.height = height;
   LoadDefectMap(map, name, kLandscape);
 
   if (context.reopenCurrentFile) context.reopenCurrentFile();
-  ui.ShowMessage(missing.empty() ? RegisteredNotice(name) : IncompleteNotice(name, missing, !previous.IsEmpty()));
+  UserInterface().ShowMessage(result.missing.empty() ? RegisteredNotice(name)
+                                                     : IncompleteNotice(name, result.missing, result.earlierSetKept));
 }
 
 }  // namespace
+
+CString UnsafeModelNotice(const CString& model) {
+  return "機種名「" + Printable(model) +
+         "」にはファイル名に使えない文字（/ \\ .. や制御文字）が含まれているため、登録できません。\r\n処理を中止します。\r\n";
+}
+
+const char kTooManyDefectsNotice[] =
+    "欠落画素が30000を超えました。\r\n画素欠け検出のレベルを低感度にしてください。\r\n処理を中止します。\r\n";
+
+CString RegisteredNotice(const CString& name) {
+  return name + "\r\nの欠落画素を登録しました。" +
+         "\r\n「常時輝点のマーク表示」で欠落画素が赤い○でマークアップされます。\r\n" +
+         "\r\n\r\n補正したい画像を開いてください。";
+}
+
+CString IncompleteNotice(const CString& name, const std::vector<CString>& missing, bool previousKept) {
+  CString text = name + "\r\nの欠落画素ファイルのうち、次のファイルを作成できませんでした。\r\n";
+  for (const CString& file : missing) text += file + "\r\n";
+  if (previousKept) text += "\r\n以前に登録された欠落画素ファイルは元のまま残しました。\r\n";
+  return text;
+}
+
+bool TakeRegistrationLock(CMapsLock& lock) {
+  CUserInterface& ui = UserInterface();
+  bool waited = false;
+  const bool locked = lock.Acquire(kRegistrationWaitMilliseconds, true, [&](pid_t holder) {
+    waited = true;
+    ui.SetStatusText("欠落画素ファイルを使っている別の Lumisan プロセス（pid " + HolderText(holder) + "）を待っています…");
+  });
+  if (waited) ui.SetStatusText("");
+  if (!locked) ui.ShowMessage(RegistrationBusyNotice(lock));
+  return locked;
+}
+
+void WriteMapSet(const CString& name, const std::array<const DefectMap*, 3>& maps, RegistrationResult& result) {
+  const CPreviousMapSet previous(name);
+  result.ran = true;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    const int orientation = kMapSetOrientations[i];
+    const bool made = maps[i] && SaveDefectMap(*maps[i], name, orientation);
+    (made ? result.written : result.missing).push_back(MapFilePath(name, orientation));
+  }
+  if (!result.missing.empty() && !previous.IsEmpty()) {
+    previous.PutBack();
+    result.earlierSetKept = true;
+  }
+}
 
 bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& positions,
                  std::vector<std::uint32_t>& values, std::int32_t* count) {
@@ -326,16 +348,7 @@ RegistrationResult RegisterDefectMap(DefectContext& context, const CString& path
     return result;
   }
   CMapsLock lock(CMapsLock::Kind::Registering);
-  bool waited = false;
-  const bool locked = lock.Acquire(kRegistrationWaitMilliseconds, true, [&](pid_t holder) {
-    waited = true;
-    ui.SetStatusText("欠落画素ファイルを使っている別の Lumisan プロセス（pid " + HolderText(holder) + "）を待っています…");
-  });
-  if (waited) ui.SetStatusText("");
-  if (!locked) {
-    ui.ShowMessage(RegistrationBusyNotice(lock));
-    return result;
-  }
+  if (!TakeRegistrationLock(lock)) return result;
 
   ui.ProcessPendingEvents();
   ui.BeginWaitCursor();

@@ -173,6 +173,9 @@ class DecodeSink {
   virtual JSAMPLE* RowBuffer(int row) = 0;
   virtual void RowDone(int /*row*/) {}
   virtual void Abort() = 0;
+  // A sink on a helper thread: the decode then reports no progress and
+  // lets no event through (only the user-interface thread may).
+  virtual bool Silent() const { return false; }
 };
 
 // Supplies rows to encode, top-down, in InputSpace() (JCS_RGB or

@@ -67,7 +67,7 @@ IoResult Decode(const CodedInput& input, const char* name, int scaleDenominator,
     d.info.scale_denom = static_cast<unsigned>(scaleDenominator < 1 ? 1 : scaleDenominator);
     const bool fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
     d.info.out_color_space = fourComponents ? JCS_CMYK : sink.OutputSpace();
-    if (d.ApplyLimits() && d.Start() && ReadRows(d, sink, RowProgress::Decode, &outOfMemory)) {
+    if (d.ApplyLimits() && d.Start() && ReadRows(d, sink, sink.Silent() ? RowProgress::Silent : RowProgress::Decode, &outOfMemory)) {
       const bool cutShort = d.EndedBeforeThePictureWasComplete();
       if (d.Run([&] { jpeg_finish_decompress(&d.info); })) {
         if (endedEarly) *endedEarly = cutShort;
@@ -139,6 +139,32 @@ BYTE* ReadRgb(const char* path, int& width, int& height, float scaleFactor, long
 }
 
 void FreeRgb(BYTE* buffer) { delete[] buffer; }
+
+namespace {
+
+class ReceiverSink : public DecodeSink {
+ public:
+  explicit ReceiverSink(CRowReceiver& receiver) : m_receiver(receiver) {}
+  J_COLOR_SPACE OutputSpace() const override { return JCS_EXT_BGRX; }
+  bool Begin(int width, int height) override { return m_receiver.Begin(width, height); }
+  JSAMPLE* RowBuffer(int row) override { return m_receiver.Row(row); }
+  void RowDone(int row) override { m_receiver.RowDone(row); }
+  void Abort() override {}
+  bool Silent() const override { return true; }
+
+ private:
+  CRowReceiver& m_receiver;
+};
+
+}  // namespace
+
+bool StreamRows(const char* path, CRowReceiver& receiver, std::string* reason) {
+  if (!path) return false;
+  ReceiverSink sink(receiver);
+  const IoResult decoded = DecodeJpegFile(path, 0, 1, sink);
+  if (!decoded && reason) *reason = decoded.reason();
+  return decoded.ok();
+}
 
 bool GetDimensions(const char* path, int& width, int& height) {
   return path && ReadJpegDimensions(path, width, height).ok();

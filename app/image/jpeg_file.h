@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace JpegFile {
 
@@ -52,6 +53,29 @@ class CDecodeLimitsScope {
   DecodeLimits m_limits;
   const DecodeLimits* m_previous;
 };
+
+// Receives a decode row by row (StreamRows), for work that needs only a
+// few rows of a picture at a time. Begin gets the size once (false stops
+// the decode); rows then come top-down: the decoder writes width pixels of
+// blue, green, red and X (4 bytes each, X not defined) at Row(row), and
+// RowDone(row) follows. Up to 16 rows are asked for before the first of
+// them is done, so a receiver keeping a ring of rows needs 16 more than it
+// looks at. The receiver owns the row memory.
+class CRowReceiver {
+ public:
+  virtual ~CRowReceiver() = default;
+  virtual bool Begin(int width, int height) = 0;
+  virtual BYTE* Row(int row) = 0;
+  virtual void RowDone(int row) = 0;
+};
+
+// Decodes the JPEG at path into receiver at full size. Reports no progress
+// and lets no event through, so that several may run at once on helper
+// threads. False, with the reason in *reason when given, when the file
+// cannot be read as JPEG or the receiver refused it; rows already received
+// stay received. A file cut short counts as read (its missing rows come
+// grey).
+bool StreamRows(const char* path, CRowReceiver& receiver, std::string* reason = nullptr);
 
 // Reads only the header. False when the file cannot be opened or has no
 // readable JPEG header.

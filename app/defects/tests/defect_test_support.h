@@ -116,7 +116,8 @@ class DefectTestBench {
   EnvScope m_home;
 };
 
-// A JPEG with an EXIF block that names the camera model: an APP1 segment
+// A JPEG with an EXIF block that names the camera model (of 4 bytes or
+// more with its NUL: shorter ones belong in the entry itself): an APP1 segment
 // with a little-endian TIFF structure whose IFD0 holds only the Model entry,
 // put right after SOI of a file the library wrote. The model is whatever the
 // test wants, forged names included.
