@@ -390,10 +390,12 @@ TEST(RegisterDefectMap, RotatedCopiesOfAKilledRegistrationAreSweptByTheNext) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the registration was not killed in its rotation";
-  ASSERT_GT(FolderListing(bench.home.Path()).size(), 1u);
+  ASSERT_GE(FolderListing(bench.home.Path()).size(), 1u);
   EXPECT_TRUE(RegisterDefectMap(bench.context, path.c_str(), "N", kWidth, kHeight, 10).Complete());
+  // The maps are written once all three are made, so the killed one left
+  // no map of M either.
   EXPECT_EQ(FolderListing(bench.home.Path()),
-            (std::vector<std::string>{"M-64x48.ccd", "N-64x48.Lccd", "N-64x48.Rccd", "N-64x48.ccd"}));
+            (std::vector<std::string>{"N-64x48.Lccd", "N-64x48.Rccd", "N-64x48.ccd"}));
 }
 
 TEST(RegisterDefectMap, MapsThatCannotBeWrittenAreReportedNotCelebrated) {
