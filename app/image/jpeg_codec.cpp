@@ -115,6 +115,10 @@ bool Decompressor::ReadHeader(std::FILE* file, Markers keep) {
   return ReadHeaderFrom(keep, [&] { jpeg_stdio_src(&info, file); });
 }
 
+bool Decompressor::ReadHeader(jpeg_source_mgr& source, Markers keep) {
+  return ReadHeaderFrom(keep, [&] { info.src = &source; });
+}
+
 template <class AttachSource>
 bool Decompressor::ReadHeaderFrom(Markers keep, AttachSource attach) {
   int status = JPEG_SUSPENDED;

@@ -54,9 +54,8 @@ struct ErrorTrap {
   bool damaged;
 };
 
-// Installs the trap's handlers. Only for a library object of its own that
-// is not yet a Decompressor or Compressor (the block repair's, until it
-// moves onto them); the codec objects install their trap themselves.
+// Installs the trap's handlers; the codec objects install their trap
+// themselves.
 void InstallErrorTrap(ErrorTrap& trap);
 
 // One library object (jpeg_decompress_struct or jpeg_compress_struct) with
@@ -108,6 +107,9 @@ class Decompressor : public CodecObject<jpeg_decompress_struct> {
   // for a library error or a file without an image (message says which).
   bool ReadHeader(const std::uint8_t* data, std::size_t size, Markers keep = Markers::None);
   bool ReadHeader(std::FILE* file, Markers keep = Markers::None);
+  // A source of the caller's (the block repair's careful one), which must
+  // outlive the decompressor.
+  bool ReadHeader(jpeg_source_mgr& source, Markers keep = Markers::None);
   // Checks the output size against JpegFile::CurrentDecodeLimits() and
   // bounds the library's memory by them. Call it after the output
   // parameters are set, before Start: a progressive file's start allocates
