@@ -193,31 +193,67 @@ int ScanlinePercent(int row, int rows) { return static_cast<int>((row + 2) / sta
 
 namespace {
 
-// The library's X byte (0xFF) becomes the picture's 0, four pixels at a
-// time: the plain loop is not vectorised at -O2 and cost a twentieth of a
-// whole batch run.
-void ClearFourthBytes(std::uint32_t* pixels, int count) {
+// A staged row into the picture's row, the library's X byte (0xFF) made
+// the picture's 0 on the way. The target is written with streaming stores
+// where it is aligned for them: the picture is far larger than any cache,
+// and the row is not read again while the decode runs.
+void CopyClearingFourthBytes(const std::uint32_t* from, std::uint32_t* to, int count) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 4 <= count; i += 4) {
-    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
-    _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), mask));
+  if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+    for (; i + 4 <= count; i += 4) {
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(pixels, mask));
+    }
+    _mm_sfence();
+  } else {
+    for (; i + 4 <= count; i += 4) {
+      const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_and_si128(pixels, mask));
+    }
   }
 #endif
-  for (; i < count; ++i) pixels[i] &= 0x00FFFFFFu;
+  for (; i < count; ++i) to[i] = from[i] & 0x00FFFFFFu;
 }
+
+// Rows a decode call: one 4:2:0 row group. The staged rows then stay in
+// the nearest cache from the library's write to the copy that reads them.
+constexpr int kDecodeRowsPerCall = 2;
 
 }  // namespace
 
-bool PictureSink::Begin(int width, int height) { return m_target.Resize(width, height); }
-JSAMPLE* PictureSink::RowBuffer(int row) {
-  return reinterpret_cast<JSAMPLE*>(m_target.Row(m_target.GetHeight() - 1 - row));
+bool PictureSink::Begin(int width, int height) {
+  if (!m_target.Resize(width, height)) return false;
+  // One pixel past a 32-byte boundary: the library's vector colour
+  // conversion writes an aligned row with streaming stores, which would
+  // send the staged row to memory only for the copy to read it back.
+  m_rowPixels = static_cast<std::size_t>(width) + 8;
+  try {
+    m_staging.assign(m_rowPixels * kDecodeRowsPerCall + 16, 0);
+  } catch (const std::bad_alloc&) {
+    m_target.Resize(0, 0);
+    return false;
+  }
+  return true;
 }
+
+std::uint32_t* PictureSink::Staged(int row) {
+  std::uint32_t* base = m_staging.data();
+  base += (8 - (reinterpret_cast<std::uintptr_t>(base) / 4) % 8) % 8 + 1;
+  return base + static_cast<std::size_t>(row % kDecodeRowsPerCall) * m_rowPixels;
+}
+
+JSAMPLE* PictureSink::RowBuffer(int row) { return reinterpret_cast<JSAMPLE*>(Staged(row)); }
+
 void PictureSink::RowDone(int row) {
-  ClearFourthBytes(m_target.Row(m_target.GetHeight() - 1 - row), m_target.GetWidth());
+  CopyClearingFourthBytes(Staged(row), m_target.Row(m_target.GetHeight() - 1 - row), m_target.GetWidth());
 }
-void PictureSink::Abort() { m_target.Resize(0, 0); }
+
+void PictureSink::Abort() {
+  m_target.Resize(0, 0);
+  std::vector<std::uint32_t>().swap(m_staging);
+}
 
 const JSAMPLE* PictureSource::Row(int row) const {
   return reinterpret_cast<const JSAMPLE*>(m_source.Row(m_source.GetHeight() - 1 - row));
@@ -225,9 +261,8 @@ const JSAMPLE* PictureSource::Row(int row) const {
 
 namespace {
 
-// Rows a library call: whole row groups (two rows for 4:2:0, sixteen for
-// an encode's MCU row) without a round trip per row.
-constexpr int kRowsPerCall = 16;
+// Rows an encode call: one MCU row of the library's defaults.
+constexpr int kEncodeRowsPerCall = 16;
 
 void ReportRow(RowProgress progress, int row, int rows) {
   if (progress == RowProgress::Silent) return;
@@ -291,10 +326,10 @@ bool ReadRows(Decompressor& d, DecodeSink& sink, RowProgress progress, bool* out
     inkRow = inks.data();
   }
   CEventPacer events;
-  JSAMPROW targets[kRowsPerCall] = {};
+  JSAMPROW targets[kDecodeRowsPerCall] = {};
   while (d.info.output_scanline < d.info.output_height) {
     const int row = static_cast<int>(d.info.output_scanline);
-    const int wanted = fourComponents ? 1 : std::min(kRowsPerCall, height - row);
+    const int wanted = fourComponents ? 1 : std::min(kDecodeRowsPerCall, height - row);
     for (int k = 0; k < wanted; ++k) targets[k] = sink.RowBuffer(row + k);
     if (progress == RowProgress::Decode) events.Tick();
     JSAMPARRAY into = fourComponents ? &inkRow : targets;
@@ -316,9 +351,9 @@ bool ReadRows(Decompressor& d, DecodeSink& sink, RowProgress progress, bool* out
 }
 
 bool WriteRows(Compressor& c, const EncodeSource& source, int first, int rows, RowProgress progress) {
-  JSAMPROW pointers[kRowsPerCall] = {};
+  JSAMPROW pointers[kEncodeRowsPerCall] = {};
   for (int row = 0; row < rows;) {
-    const int count = std::min(kRowsPerCall, rows - row);
+    const int count = std::min(kEncodeRowsPerCall, rows - row);
     for (int k = 0; k < count; ++k) {
       ReportRow(progress, row + k, rows);
       pointers[k] = const_cast<JSAMPROW>(source.Row(first + row + k));

@@ -190,9 +190,11 @@ class EncodeSource {
 };
 
 // A CDib32 as both (its rows are bottom-up blue, green, red, X in memory;
-// these count them top-down). The sink resizes the picture at Begin, clears
-// the X byte the library writes (0xFF) to the picture's 0 while the row is
-// hot, and empties the picture on Abort. The source needs no X of any value.
+// these count them top-down). The sink resizes the picture at Begin; the
+// library decodes into a few staged rows of the sink's own, each copied
+// into the picture at RowDone with the library's X byte (0xFF) made the
+// picture's 0; Abort empties the picture. RowBuffer(row) is valid from the
+// call until RowDone(row). The source needs no X of any value.
 class PictureSink : public DecodeSink {
  public:
   explicit PictureSink(CDib32& target) : m_target(target) {}
@@ -203,7 +205,11 @@ class PictureSink : public DecodeSink {
   void Abort() override;
 
  private:
+  std::uint32_t* Staged(int row);
+
   CDib32& m_target;
+  std::vector<std::uint32_t> m_staging;
+  std::size_t m_rowPixels = 0;
 };
 class PictureSource : public EncodeSource {
  public:

@@ -24,9 +24,10 @@ using namespace jpeg_internal;
 bool EncodeInto(std::vector<std::uint8_t>& bytes, const EncodeSource& source, int width, int first, int rows,
                 int quality, bool reportProgress, std::string* reason) {
   Compressor c;
-  // Two bits a pixel to start with: about what a camera picture codes to
-  // at quality 85, so the vector grows once or never.
-  MemoryDestination destination(bytes, static_cast<std::size_t>(width) * rows / 4);
+  // One bit a pixel to start with, at most 64 KiB: the vector is touched
+  // (zeroed) as far as it is sized, and a band of a camera picture codes
+  // to about that much.
+  MemoryDestination destination(bytes, std::min<std::size_t>(static_cast<std::size_t>(width) * rows / 8, 1 << 16));
   const bool done =
       c.Run([&] {
         destination.Attach(c.info);
@@ -124,6 +125,9 @@ bool EncodeBands(const EncodeSource& source, int width, int height, int quality,
   // Band 0's headers with the whole height, the restart interval, then
   // every band's data with a restart marker between two bands.
   const auto& head = coded[0];
+  std::size_t total = 0;
+  for (const auto& band : coded) total += band.size();
+  out.reserve(total + 16);
   out.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(first.scanData));
   out[first.heightField] = static_cast<std::uint8_t>(height >> 8);
   out[first.heightField + 1] = static_cast<std::uint8_t>(height);
