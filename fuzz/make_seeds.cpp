@@ -3,9 +3,7 @@
 // TIFF files with hand-made EXIF blocks in both byte orders, bitmaps and
 // defect maps as the program writes them.
 //   make_seeds FOLDER    makes FOLDER/common and FOLDER/<target> for the
-//                        bitmap, defect map and settings file targets
-#include "batch/ini_profile.h"
-#include "core/settings.h"
+//                        bitmap and defect map targets
 #include "defects/defect_map.h"
 #include "defects/defect_map_file.h"
 #include "image/dib32.h"
@@ -184,21 +182,6 @@ void MakeMaps(const fs::path& folder) {
   Save(folder / "long-name.ccd", EncodeDefectMap(longName));
 }
 
-void MakeSettingsFiles(const fs::path& folder) {
-  CIniProfile profile;
-  profile.Load(CString((folder / "written.conf").string()));
-  Settings settings;
-  settings.m_csCCDModelSize = "Cam, \"quoted\" = x;-640x480";
-  settings.m_csBackupFolder = " @lead and trail ";
-  settings.m_csDarkFrameFileName = "/photos/dark\\frame\t.jpg";
-  settings.m_nJpegQuality = 93;
-  WriteSettings(profile, settings);
-  profile.Save();
-  std::ofstream(folder / "hand.conf")
-      << "[General]\nkey=@Invalid()\n[CCD]\nm_csCCDModelSize=a, b, c\nm_nCCDLimit=0x10\n"
-         "[Backup]\nm_csBackupFolder=\"\\x41\\n\\u00e9\"\nm_bBackupOverWrite=@@1\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +190,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* sub : {"common", "fuzz_load_bitmap", "fuzz_defect_map", "fuzz_settings_file"}) fs::create_directories(root / sub);
+  for (const char* sub : {"common", "fuzz_load_bitmap", "fuzz_defect_map"}) fs::create_directories(root / sub);
 
   const JpegLayout layouts[] = {
       {"baseline-420", 3, JCS_RGB, JCS_YCbCr, false, false, false, 0},
@@ -235,6 +218,5 @@ int main(int argc, char** argv) {
 
   MakeBitmaps(root / "fuzz_load_bitmap");
   MakeMaps(root / "fuzz_defect_map");
-  MakeSettingsFiles(root / "fuzz_settings_file");
   return 0;
 }

@@ -5,8 +5,8 @@
 #include "batch/batch_runner.h"
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
-#include "batch/ini_profile.h"
 #include "core/paths.h"
+#include "core/settings_file.h"
 #include "core/user_interface.h"
 #include "defects/map_relocation.h"
 #include "defects/maps_lock.h"
@@ -79,7 +79,7 @@ void ReportRelocation(const MapRelocation& relocation) {
                 Say(BatchText::MapsLeft, {std::to_string(relocation.left.size()), relocation.from.str()}).c_str());
 }
 
-int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptions& options) {
+int RunRegistration(CBatchRunner& runner, CSettingsFile& profile, const BatchOptions& options) {
   const std::string failure = runner.Register(options);
   if (!failure.empty()) {
     std::fprintf(stderr, "lumisan: %s\n", EscapeControls(failure).c_str());
@@ -95,7 +95,7 @@ int RunRegistration(CBatchRunner& runner, CIniProfile& profile, const BatchOptio
   return kAllProcessed;
 }
 
-int RunBatch(int argc, char** argv) {
+int RunBatch(int argc, char** argv, CSettingsFile& profile) {
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
   const BatchOptionsResult parsed = ParseBatchOptions(args);
@@ -109,9 +109,8 @@ int RunBatch(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? kAllProcessed : kCannotStart;
   }
 
-  CIniProfile profile;
   // A profile that cannot be read gives the defaults, as in the window.
-  if (const IoResult loaded = profile.Load(SettingsFilePath()); !loaded)
+  if (const IoResult loaded = profile.Load(); !loaded)
     std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::SettingsUnreadable, {loaded.reason()}).c_str());
 
   ReportRelocation(MoveMapsFromExecutableFolder());
@@ -144,13 +143,13 @@ int RunBatch(int argc, char** argv) {
 
 }  // namespace
 
-std::optional<int> RunWithoutWindow(int argc, char** argv) {
+std::optional<int> RunWithoutWindow(int argc, char** argv, CSettingsFile& settings) {
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   const ProgramRequest request = ReadProgramArguments(args);
   if (request.kind == ProgramRequest::Kind::Window) return std::nullopt;
   SetBatchLanguage(LanguageOfLocale());
   switch (request.kind) {
-    case ProgramRequest::Kind::Batch: return RunBatch(argc, argv);
+    case ProgramRequest::Kind::Batch: return RunBatch(argc, argv, settings);
     case ProgramRequest::Kind::Refused:
       std::fprintf(stderr, "lumisan: %s\n%s\n", EscapeControls(request.error).c_str(),
                    Say(BatchText::ProgramShortUsage).c_str());

@@ -186,6 +186,21 @@ TEST_F(BatchCommand, APhotographCutShortIsReportedAsDamagedUnlessForced) {
   ExpectSamePixels(Output("cut.jpg"), CoreResult(cut, Median));
 }
 
+TEST_F(BatchCommand, UnreadableSettingsGiveTheDefaultsAndAreNotWrittenOver) {
+  const std::string canon = AddInput(kCanon);
+  fs::create_directories(Path("cfg/Orvanta/Lumisan.conf"));  // unreadable even for root
+  ProgramRun run = Batch({"--method", "median", "-o", "out", canon});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "lumisan: the settings cannot be read, defaults are used (cannot read " +
+                         Path("cfg/Orvanta/Lumisan.conf") + ")\n");
+  ExpectSamePixels(Output(kCanon), CoreResult(canon, Median, 85));
+
+  run = Batch({"--register-defects", MakeDarkExposure("darknoise.jpg"), "--model", "Unread"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("the maps are registered, but the settings file"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_directory(Path("cfg/Orvanta/Lumisan.conf")));
+}
+
 TEST_F(BatchCommand, QualityAndMethodComeFromTheSettingsUnlessGiven) {
   const std::string canon = AddInput(kCanon);
   WriteSettings("[Save]\nm_nJpegQuality=40\n\n[Settings]\nm_nMethod=3\n");

@@ -1,4 +1,4 @@
-// The batch mode's own pieces: the command line, the settings file, the
+// The batch mode's own pieces: the command line, the
 // terminal bar, the list of inputs and the type-keeping save.
 #include "batch_test_support.h"
 
@@ -10,7 +10,6 @@
 #include "image/image_format.h"
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
-#include "batch/ini_profile.h"
 #include "core/testing/env_scope.h"
 #include "core/testing/file_faults.h"
 #include "core/testing/scripted_user_interface.h"
@@ -229,93 +228,6 @@ TEST(ProgramArguments, OptionsAreAnsweredRefusedOrLeftToTheWindow) {
     EXPECT_EQ(request.kind, row.kind) << ::testing::PrintToString(row.args);
     EXPECT_EQ(request.error, row.error) << ::testing::PrintToString(row.args);
   }
-}
-
-TEST(IniValues, UnescapeTheFormsQSettingsWrites) {
-  const struct {
-    const char* raw;
-    IniValueKind kind;
-    const char* text;
-  } rows[] = {
-      {"Original", IniValueKind::Text, "Original"},
-      {"Canon EOS 10D-3072x2048", IniValueKind::Text, "Canon EOS 10D-3072x2048"},
-      {"原本", IniValueKind::Text, "原本"},
-      {"\"/home/u/dark, frame;x=1 \\\"q\\\" \\\\b.jpg\"", IniValueKind::Text, "/home/u/dark, frame;x=1 \"q\" \\b.jpg"},
-      {"\" lead\"", IniValueKind::Text, " lead"},
-      {"a\\tb\\nc", IniValueKind::Text, "a\tb\nc"},
-      {"a\\x1\\x42", IniValueKind::Text, "a\x01" "B"},
-      {"a\\x00e9z", IniValueKind::Text, "a\xC3\xA9z"},
-      {"@@at", IniValueKind::Text, "@at"},
-      {"@String(hello)", IniValueKind::Text, "hello"},
-      {"", IniValueKind::Text, ""},
-      {"a,b", IniValueKind::List, ""},
-      {"@Invalid()", IniValueKind::Other, ""},
-      {"@ByteArray(xyz)", IniValueKind::Other, ""},
-  };
-  for (const auto& row : rows) {
-    std::string text;
-    EXPECT_EQ(UnescapeIniValue(row.raw, &text), row.kind) << row.raw;
-    if (row.kind == IniValueKind::Text) {
-      EXPECT_EQ(text, row.text) << row.raw;
-    }
-  }
-}
-
-TEST(IniValues, EscapedTextsReadBackUnchanged) {
-  for (const std::string text : {"", "plain", " lead", "trail ", "a,b", "x;y=z", "q\"uote", "back\\slash",
-                                 "@start", "tab\tnew\nline\r", "ctl\x01" "BEEF", "日本語 モデル", "\x7F" "a"}) {
-    std::string back;
-    EXPECT_EQ(UnescapeIniValue(EscapeIniValue(text), &back), IniValueKind::Text) << EscapeIniValue(text);
-    EXPECT_EQ(back, text) << EscapeIniValue(text);
-  }
-  EXPECT_EQ(EscapeIniValue("S40-480x360"), "S40-480x360") << "plain names stay as QSettings writes them";
-}
-
-TEST(IniProfile, ReadsWritesAndKeepsWhatItDoesNotKnow) {
-  CTempFolder temp;
-  const std::string path = temp.File("Orvanta/Lumisan.conf");
-  fs::create_directories(temp.File("Orvanta"));
-  const std::string original =
-      "[CCD]\nm_csCCDModelSize=S40-480x360\nm_nCCDLimit= 12 \n\n"
-      "[Window]\nWindow%20size%20cx=640\nblob=@ByteArray(\\0\\x1)\n\n"
-      "[Settings]\nm_bFitWindow=true\nm_nMethod=2\n";
-  WriteBytes(path, Bytes(original.begin(), original.end()));
-
-  CIniProfile profile;
-  ASSERT_TRUE(profile.Load(CString(path)));
-  EXPECT_EQ(profile.GetProfileString("CCD", "m_csCCDModelSize", "x"), "S40-480x360");
-  EXPECT_EQ(profile.GetProfileInt("CCD", "m_nCCDLimit", 0), 12);
-  EXPECT_EQ(profile.GetProfileInt("Settings", "m_nMethod", 3), 2);
-  EXPECT_EQ(profile.GetProfileInt("Settings", "m_bFitWindow", 7), 7) << "not an integer: the default";
-  EXPECT_EQ(profile.GetProfileInt("Save", "m_nJpegQuality", 85), 85);
-  EXPECT_EQ(profile.GetProfileString("Window", "blob", "d"), "d");
-
-  profile.WriteProfileString("CCD", "m_csCCDModelSize", "Canon, EOS-1x1");
-  profile.WriteProfileInt("Save", "m_nJpegQuality", 70);
-  ASSERT_TRUE(profile.Save());
-  CIniProfile reread;
-  ASSERT_TRUE(reread.Load(CString(path)));
-  EXPECT_EQ(reread.GetProfileString("CCD", "m_csCCDModelSize", ""), "Canon, EOS-1x1");
-  EXPECT_EQ(reread.GetProfileInt("Save", "m_nJpegQuality", 0), 70);
-  const Bytes saved = ReadBytes(path);
-  const std::string text(saved.begin(), saved.end());
-  EXPECT_NE(text.find("Window%20size%20cx=640\nblob=@ByteArray(\\0\\x1)\n"), std::string::npos) << text;
-
-  CIniProfile missing;
-  EXPECT_TRUE(missing.Load(CString(temp.File("none/Lumisan.conf"))));
-  EXPECT_EQ(missing.GetProfileInt("Save", "m_nJpegQuality", 85), 85);
-  ASSERT_TRUE(missing.Save()) << "the folder is made";
-  EXPECT_TRUE(fs::exists(temp.File("none/Lumisan.conf")));
-}
-
-TEST(IniProfile, SettingsFileFollowsXdgConfigHome) {
-  {
-    CEnvScope xdg("XDG_CONFIG_HOME", "/x/cfg");
-    EXPECT_EQ(SettingsFilePath(), "/x/cfg/Orvanta/Lumisan.conf");
-  }
-  CEnvScope xdg("XDG_CONFIG_HOME", "");
-  CEnvScope home("HOME", "/home/u");
-  EXPECT_EQ(SettingsFilePath(), "/home/u/.config/Orvanta/Lumisan.conf");
 }
 
 TEST(BatchTerminal, TextsAndBar) {

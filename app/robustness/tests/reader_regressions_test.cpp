@@ -2,8 +2,6 @@
 // reader that failed on them.
 #include "robustness_support.h"
 
-#include "batch/ini_profile.h"
-#include "core/settings.h"
 #include "exif/exif_reader.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -69,37 +67,6 @@ TEST(ReaderRegressions, AReadLeavesNoBlockPositionOfAnEarlierRead) {
     EXPECT_EQ(reused->m_nIdentPos, fresh->m_nIdentPos);
     EXPECT_EQ(reused->m_nTiffBase, fresh->m_nTiffBase);
     EXPECT_EQ(reused->m_bIntel, fresh->m_bIntel);
-  }
-}
-
-// The settings as a profile at path reads them.
-Settings ReadSettingsFile(const std::string& path) {
-  CIniProfile profile;
-  EXPECT_TRUE(profile.Load(CString(path)).ok());
-  Settings settings;
-  ReadSettings(profile, settings);
-  return settings;
-}
-
-TEST(ReaderRegressions, SettingsReadBackAsTheyWereAfterASave) {
-  // A value followed by carriage returns before its line end lost one of
-  // them at every save.
-  CTempFolder folder;
-  const std::string path = folder.File("Lumisan.conf");
-  for (const std::string& text :
-       {ReadBytes(Seed("fuzz_settings_file/return-before-line-end.conf")),
-        std::string("[CCD]\r\nm_csCCDModelSize=\"Cam\r\r\r\n"), std::string("[CCD]\nm_csCCDModelSize=Cam\r \r\n")}) {
-    WriteBytes(path, text);
-    const Settings before = ReadSettingsFile(path);
-    CIniProfile profile;
-    ASSERT_TRUE(profile.Load(CString(path)).ok());
-    ASSERT_TRUE(profile.Save().ok());
-    const Settings after = ReadSettingsFile(path);
-    for (const SettingEntry& entry : SettingsTable()) {
-      if (entry.text) {
-        EXPECT_EQ(after.*entry.text, before.*entry.text) << entry.key;
-      }
-    }
   }
 }
 

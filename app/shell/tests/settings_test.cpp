@@ -1,13 +1,103 @@
-// What the window keeps in the settings besides the core's own: the
-// dark-frame page's history and the main window's placement.
+// The settings file as the batch reads it (through the window's QSettings),
+// and what the window keeps there besides the core's own: the dark-frame
+// page's history and the main window's placement.
+#include "core/testing/temp_folder.h"
 #include "shell/dark_frame_history.h"
+#include "shell/qsettings_profile.h"
 #include "shell/window_placement.h"
 
 #include <platform/profile.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
 namespace {
+
+// Set by main() before Qt fixes the settings folder for the process.
+std::string g_configHome;
+
+std::string SettingsPath() { return g_configHome + "/Orvanta/Lumisan.conf"; }
+
+void WriteText(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::remove_all(g_configHome + "/Orvanta"); }
+};
+
+TEST_F(SettingsFile, ReadsTheWindowsValuesAndWritesOnlyOnSave) {
+  WriteText(SettingsPath(), "[Other]\nraw=@ByteArray(\\0\\x1)\n");
+  {
+    CQSettingsProfile window;
+    window.WriteProfileString("CCD", "m_csCCDModelSize", "Canon, \"EOS\" = x;-640x480");
+    window.WriteProfileInt("Save", "m_nJpegQuality", 93);
+    window.WriteProfileString("Window", "blob", "kept");
+    window.Sync();
+  }
+  CQSettingsFile batch;
+  ASSERT_TRUE(batch.Load()) << batch.Path().str();
+  EXPECT_EQ(batch.Path(), CString(SettingsPath()));
+  EXPECT_EQ(batch.GetProfileString("CCD", "m_csCCDModelSize", ""), "Canon, \"EOS\" = x;-640x480");
+  EXPECT_EQ(batch.GetProfileInt("Save", "m_nJpegQuality", 0), 93);
+  EXPECT_EQ(batch.GetProfileInt("Settings", "m_nMethod", 3), 3);
+
+  const std::string before = ReadText(SettingsPath());
+  batch.WriteProfileInt("Settings", "m_nMethod", 1);
+  batch.WriteProfileString("CCD", "m_csCCDModelSize", "S40-480x360");
+  EXPECT_EQ(batch.GetProfileInt("Settings", "m_nMethod", 3), 1);
+  EXPECT_EQ(batch.GetProfileString("CCD", "m_csCCDModelSize", ""), "S40-480x360");
+  EXPECT_EQ(ReadText(SettingsPath()), before) << "nothing is written before Save";
+
+  // The window changes another value meanwhile: Save keeps it.
+  {
+    CQSettingsProfile window;
+    window.WriteProfileInt("Window", "Window pos x", 40);
+    window.Sync();
+  }
+  ASSERT_TRUE(batch.Save());
+  CQSettingsProfile reread;
+  EXPECT_EQ(reread.GetProfileInt("Settings", "m_nMethod", 3), 1);
+  EXPECT_EQ(reread.GetProfileString("CCD", "m_csCCDModelSize", ""), "S40-480x360");
+  EXPECT_EQ(reread.GetProfileInt("Window", "Window pos x", 0), 40);
+  EXPECT_EQ(reread.GetProfileString("Window", "blob", ""), "kept");
+  EXPECT_NE(ReadText(SettingsPath()).find("raw=@ByteArray(\\0\\x1)\n"), std::string::npos) << ReadText(SettingsPath());
+}
+
+TEST_F(SettingsFile, AMissingFileIsEmptyAndMadeOnSave) {
+  CQSettingsFile batch;
+  ASSERT_TRUE(batch.Load());
+  EXPECT_EQ(batch.GetProfileInt("Save", "m_nJpegQuality", 85), 85);
+  batch.WriteProfileInt("Save", "m_nJpegQuality", 70);
+  ASSERT_TRUE(batch.Save());
+  EXPECT_NE(ReadText(SettingsPath()).find("m_nJpegQuality=70"), std::string::npos) << ReadText(SettingsPath());
+}
+
+TEST_F(SettingsFile, AnUnreadableFileGivesTheDefaultsAndIsNotWrittenOver) {
+  // A folder where the file should be: unreadable even for root.
+  fs::create_directories(SettingsPath());
+  CQSettingsFile batch;
+  const IoResult loaded = batch.Load();
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.reason().find(SettingsPath()), std::string::npos) << loaded.reason();
+  EXPECT_EQ(batch.GetProfileInt("Save", "m_nJpegQuality", 85), 85);
+  batch.WriteProfileInt("Save", "m_nJpegQuality", 70);
+  EXPECT_FALSE(batch.Save());
+  EXPECT_TRUE(fs::is_directory(SettingsPath()));
+}
 
 TEST(DarkFrameHistory, KeepsTheLastTwentyOneInReverseComboOrder) {
   CMemoryProfile profile;
@@ -73,3 +163,12 @@ TEST(WindowPlacement, RestoreClampsToTheScreen) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Qt fixes the settings folder at its first use in the process.
+  CTempFolder config;
+  g_configHome = config.Path();
+  ::setenv("XDG_CONFIG_HOME", g_configHome.c_str(), 1);
+  return RUN_ALL_TESTS();
+}
