@@ -16,14 +16,12 @@
 
 namespace {
 
-// Bounds of the walk: directories and values are looked for in the first
-// part of the file only, where camera blocks keep them.
+// Where the block is looked for. Directories and values are read wherever
+// the block puts them, up to its end (at most 64 KiB, which m_head holds
+// whole): a model read only near the block's start let a foreign camera
+// whose IFD0 or Model value lies further in pass the camera check.
 constexpr int kIsExifSearchBytes = 2048;
 constexpr int kReadExifMarkerWords = 100;  // even offsets 0..198
-constexpr int64_t kMaxIfd0Offset = 2048;
-constexpr int kMaxDirectoryBytes = 20480;  // behind an IFD's count field
-constexpr int64_t kMaxValuePos = 20000;
-constexpr int kTextLimitPos = 20480;  // no text runs past this file offset
 constexpr int kMaxTextLength = 1023;
 
 constexpr uint16_t kApp1Marker = 0xFFE1;
@@ -151,6 +149,7 @@ void CExifInfo::Reset() {
   m_bIntel = 0;
   m_nIdentPos = 0;
   m_nTiffBase = 0;
+  m_blockEnd = 0;
 }
 
 uint16_t CExifInfo::Read16(const unsigned char* p) const {
@@ -232,6 +231,7 @@ bool CExifInfo::ReadHead(const char* path) {
   int32_t ifd0Pos = 0;
   if (extension == "tif" || extension == "tiff") {
     m_nTiffBase = 0;
+    m_blockEnd = m_nBytesRead;
     if (!ReadTiffHeader(&ifd0Pos, /*require42=*/true)) return false;
   } else if (IsJpegName(path)) {
     if (!FindTiffHeaderInJpeg()) return false;
@@ -251,6 +251,9 @@ bool CExifInfo::FindTiffHeaderInJpeg() {
     m_nIdentPos = offset + 4;  // behind the marker and its length field
     if (!IsExifIdentifier(m_head + m_nIdentPos)) return false;
     m_nTiffBase = m_nIdentPos + 6;
+    // The length field counts itself; a segment said to run past the bytes
+    // read ends with them.
+    m_blockEnd = std::min<int64_t>(int64_t(offset) + 2 + BigEndian16(m_head + offset + 2), m_nBytesRead);
     return true;
   }
   return false;
@@ -263,7 +266,7 @@ bool CExifInfo::ReadTiffHeader(int32_t* ifd0Pos, bool require42) {
   if (require42 && Read16(header + 2) != 42) return false;
   // Taken unsigned: a "negative" offset is as far out of bounds as a large one.
   uint32_t offset = static_cast<uint32_t>(Read32(header + 4));
-  if (offset > kMaxIfd0Offset) return false;
+  if (int64_t(m_nTiffBase) + offset + 2 > m_blockEnd) return false;
   *ifd0Pos = m_nTiffBase + static_cast<int32_t>(offset);
   return true;
 }
@@ -285,15 +288,16 @@ struct EntryValue {
 // it names, or -1. Every read is checked against m_head; the Exif IFD is not
 // followed from here, so a directory that names itself cannot loop.
 int32_t CExifInfo::WalkIfd(int32_t pos) {
-  if (pos < 0 || int64_t(pos) + 2 > m_nBytesRead) return -1;
+  if (pos < 0 || int64_t(pos) + 2 > m_blockEnd) return -1;
   const int count = Read16(m_head + pos);
   const int64_t firstEntry = int64_t(pos) + 2;
-  const int64_t directoryEnd = std::min<int64_t>(firstEntry + kMaxDirectoryBytes, m_nBytesRead);
+  const int64_t directoryEnd = m_blockEnd;
 
-  // Resolves the position of an out-of-line value; -1 when it is out of bounds.
-  auto valuePos = [this](int32_t offset) -> int64_t {
+  // Resolves the position of an out-of-line value of `size` bytes; -1 when
+  // it does not lie within the block.
+  auto valuePos = [this](int32_t offset, int64_t size) -> int64_t {
     int64_t p = int64_t(m_nTiffBase) + offset;
-    return (offset < 1 || p > kMaxValuePos) ? -1 : p;
+    return (offset < 1 || p + size > m_blockEnd) ? -1 : p;
   };
 
   int32_t exifIfdPos = -1;
@@ -313,10 +317,10 @@ int32_t CExifInfo::WalkIfd(int32_t pos) {
         const unsigned char* start = field;
         int64_t limit = 4;  // a short string lies in the value field itself
         if (valueCount > 4 || valueCount < 0) {
-          int64_t p = valuePos(Read32(field));
+          int64_t p = valuePos(Read32(field), 1);
           if (p < 0) { value.skipped = true; break; }
           start = m_head + p;
-          limit = std::min<int64_t>(kTextLimitPos - p, kMaxTextLength);
+          limit = std::min<int64_t>(m_blockEnd - p, kMaxTextLength);
         }
         // A string without its NUL stops at its own count rather than running
         // into the bytes behind it.
@@ -329,7 +333,7 @@ int32_t CExifInfo::WalkIfd(int32_t pos) {
       }
       case kRational:
       case kSRational: {
-        int64_t p = valuePos(Read32(field));
+        int64_t p = valuePos(Read32(field), 8);
         if (p < 0) { value.skipped = true; break; }
         int32_t numerator = Read32(m_head + p);
         int32_t denominator = Read32(m_head + p + 4);
@@ -368,7 +372,7 @@ int32_t CExifInfo::WalkIfd(int32_t pos) {
       case kTagExifIfd:
         if (type == kLong) {
           int64_t p = int64_t(m_nTiffBase) + value.number;
-          exifIfdPos = (p >= 0 && p < kHeadSize) ? static_cast<int32_t>(p) : -1;
+          exifIfdPos = (p >= 0 && p < m_blockEnd) ? static_cast<int32_t>(p) : -1;
         }
         break;
       default: break;

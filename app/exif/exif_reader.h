@@ -5,8 +5,9 @@
 // Every offset in the record counts from the start of the file, because all
 // reading works on m_head, which holds the file from offset 0. Bytes of m_head
 // past m_nBytesRead are zero, so a short file read after a long one shows none
-// of the earlier file's bytes. No read ever leaves m_head, whatever the block
-// says. Nothing here shows a message; failures are results.
+// of the earlier file's bytes. No read ever leaves the block (which lies in
+// m_head), whatever the block says; inside it, directories and values are
+// read wherever they stand. Nothing here shows a message; failures are results.
 #pragma once
 
 #include <platform/cstring.h>
@@ -83,6 +84,10 @@ class CExifInfo {
   bool FindTiffHeaderInJpeg();
   bool ReadTiffHeader(int32_t* ifd0Pos, bool require42);
   int32_t WalkIfd(int32_t pos);
+
+  // File offset just past the block (its APP1 segment, or the bytes read of
+  // a TIFF file); no directory or value is read beyond it.
+  int64_t m_blockEnd = 0;
 };
 
 // The process-wide record, owned by the application for the whole run. Every

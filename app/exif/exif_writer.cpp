@@ -24,7 +24,6 @@ constexpr std::uint8_t kApp1 = 0xE1;
 
 constexpr uint16_t kTypeAscii = 2;
 constexpr uint16_t kLastType = 12;
-constexpr int64_t kMaxValuePos = 20000;
 
 using ByteVector = std::vector<std::uint8_t>;
 
@@ -205,27 +204,26 @@ bool CExifCopier::PatchAsciiTagInBytes(const char* path, ByteVector& bytes, cons
   m_exif.ReadExifFromBytes(OrOpenFile(path), bytes.data(), bytes.size());
   if (std::strcmp(tagName ? tagName : "", "DateTime") != 0 || m_exif.m_nDateTimeEntryPos < 0) return true;
 
-  // The entry lies within the reader's first 20480 bytes, so inside m_head.
+  // The reader found the entry inside the block, so inside m_head.
   const unsigned char* entry = m_exif.m_head + m_exif.m_nDateTimeEntryPos;
   const uint16_t type = m_exif.Read16(entry + 2);
   const uint32_t count = static_cast<uint32_t>(m_exif.Read32(entry + 4));
   if (type > kLastType) return Fail("DateTime entry of unknown type");
   if (type != kTypeAscii) return true;
 
+  // Never write past the block: its APP1 segment in a JPEG, the file in a TIFF.
+  int64_t end = int64_t(bytes.size());
+  if (m_exif.m_nTiffBase > 0) {
+    const unsigned char* lengthField = m_exif.m_head + m_exif.m_nIdentPos - 2;
+    end = std::min<int64_t>(end, int64_t(m_exif.m_nIdentPos) - 2 + BigEndian16(lengthField));
+  }
   int64_t start;
   if (count <= 4) {
     start = m_exif.m_nDateTimeEntryPos + 8;  // a short text lies in the value field
   } else {
     const int32_t offset = m_exif.Read32(entry + 8);
     start = int64_t(m_exif.m_nTiffBase) + offset;
-    if (offset < 1 || start > kMaxValuePos) return Fail("DateTime value outside the block");
-  }
-
-  // Never write past the block: its APP1 segment in a JPEG, the file in a TIFF.
-  int64_t end = int64_t(bytes.size());
-  if (m_exif.m_nTiffBase > 0) {
-    const unsigned char* lengthField = m_exif.m_head + m_exif.m_nIdentPos - 2;
-    end = std::min<int64_t>(end, int64_t(m_exif.m_nIdentPos) - 2 + BigEndian16(lengthField));
+    if (offset < 1 || start >= end) return Fail("DateTime value outside the block");
   }
   const std::size_t textLength = std::strlen(text ? text : "");
   for (int64_t j = 0; j < int64_t(count) && start + j < end; ++j)

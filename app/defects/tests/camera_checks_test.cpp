@@ -66,6 +66,32 @@ TEST(CheckCameraModel, AnotherCamerasBlockIsFoundWhereverItStands) {
   }
 }
 
+TEST(CheckCameraModel, TheModelIsReadWhereverTheBlockPutsIt) {
+  // Read only near the block's start, these models came out empty, and the
+  // empty model passed: the S40's map repaired another camera's photograph.
+  const struct {
+    const char* what;
+    std::uint32_t ifd0;
+    std::uint32_t textAt;
+  } rows[] = {
+      {"IFD0 at byte 4000", 4000, 0},
+      {"the Model text at offset 30000", 8, 30000},
+      {"both near the end of a 64 KiB block", 64000, 65400},
+  };
+  const Bytes camera = ReadFileBytes(FixturePath("canon-s40.jpg"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    DefectTestBench bench;
+    const std::string path = bench.files.File("foreign.jpg");
+    WriteFileBytes(path, WithExifModel(camera, "E4600", row.ifd0, row.textAt));
+    g_csFilePath = path;
+    bench.ui.Answer(false);
+    EXPECT_FALSE(CheckCameraModel("S40-480x360"));
+    EXPECT_EQ(bench.ui.Questions(), std::vector<std::string>{ModelQuestion("S40-480x360")});
+    EXPECT_TRUE(CheckCameraModel("E4600-480x360"));
+  }
+}
+
 TEST(CheckImageSize, SubstringRule) {
   const CheckRow rows[] = {
       {"canon-s40.jpg", "S40-480x360", false, false, true},     // 480 x 360

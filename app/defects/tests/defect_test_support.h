@@ -120,9 +120,12 @@ class DefectTestBench {
 // more with its NUL: shorter ones belong in the entry itself): an APP1 segment
 // with a little-endian TIFF structure whose IFD0 holds only the Model entry,
 // put right after SOI of a file the library wrote. The model is whatever the
-// test wants, forged names included.
-inline Bytes WithExifModel(const Bytes& jpeg, const std::string& model) {
-  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+// test wants, forged names included. IFD0 stands at ifd0 and the text at
+// textAt (0: right behind the directory), both counted from the TIFF header
+// as the block's offsets are, with zeros in between.
+inline Bytes WithExifModel(const Bytes& jpeg, const std::string& model, std::uint32_t ifd0 = 8,
+                           std::uint32_t textAt = 0) {
+  Bytes tiff = {'I', 'I', 42, 0};
   auto u16 = [&](std::uint32_t v) {
     tiff.push_back(static_cast<std::uint8_t>(v));
     tiff.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -131,13 +134,17 @@ inline Bytes WithExifModel(const Bytes& jpeg, const std::string& model) {
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
+  u32(ifd0);
+  tiff.resize(ifd0, 0);
+  if (textAt == 0) textAt = ifd0 + 2 + 12 + 4;
   const std::uint32_t count = static_cast<std::uint32_t>(model.size() + 1);
   u16(1);             // one entry
   u16(0x0110);        // Model
   u16(2);             // ASCII
   u32(count);
-  u32(8 + 2 + 12 + 4);  // the text follows the directory
+  u32(textAt);
   u32(0);             // no next IFD
+  tiff.resize(std::max<std::size_t>(tiff.size(), textAt), 0);
   tiff.insert(tiff.end(), model.begin(), model.end());
   tiff.push_back(0);
 

@@ -180,8 +180,8 @@ TEST(ExifReader, HeaderRules) {
   };
   const Case cases[] = {
       {"IFD0 at 2048 accepted", "a.jpg", true, 2048, 42, true, true, true},
-      {"IFD0 at 2049 refused", "a.jpg", true, 2049, 42, true, false, false},
-      {"IFD0 at 2049 refused in a tif", "a.tif", false, 2049, 42, false, false, false},
+      {"IFD0 far into the block read", "a.jpg", true, 40000, 42, true, true, true},
+      {"IFD0 far into a tif read", "a.tif", false, 40000, 42, false, true, true},
       {"jpg without 42 read", "a.jpg", true, 8, 43, false, true, true},
       {"tif without 42 refused", "a.tif", false, 8, 43, true, false, false},
       {"tif with 42 read", "a.TIF", false, 8, 42, true, true, true},
@@ -212,6 +212,14 @@ TEST(ExifReader, HeaderRules) {
     EXPECT_EQ(r->m_nFileSize, static_cast<int32_t>(ReadBytes(path).size()));
     std::remove(path.c_str());
   }
+  // An IFD0 said to lie behind the block's end is not looked for there.
+  Bytes tiff = CameraBlock(true).Build();
+  const std::uint32_t past = static_cast<std::uint32_t>(tiff.size());
+  for (int k = 0; k < 4; ++k) tiff[4 + k] = static_cast<std::uint8_t>(past >> (8 * k));
+  const std::string path = dir.File("past.jpg");
+  WriteBytes(path, JpegWithExif(tiff));
+  EXPECT_FALSE(r->ReadExif(path.c_str()));
+  EXPECT_EQ(r->m_csMake, "");
 }
 
 TEST(ExifReader, EntryValueRules) {
