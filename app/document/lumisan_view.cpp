@@ -85,7 +85,7 @@ const CLumisanView::CommandRule* CLumisanView::FindCommand(UINT id) {
       {ID_REGISTER_DEFECTS, &CLumisanView::OnRegisterDefects, Always, Never},
       {ID_REGISTER_DARK_FRAME, &CLumisanView::OnRegisterDarkFrame, Always, Never},
       {ID_SETUP, &CLumisanView::OnSetup, Always, Never},
-      {ID_RELOAD, &CLumisanView::OpenCurrentFile, FileOpen, Never},
+      {ID_RELOAD, &CLumisanView::OnReload, FileOpen, Never},
       {ID_EDIT_UNDO, &CLumisanView::UndoProcessing, Modified, Never},
   };
   for (const CommandRule& rule : kRules)
@@ -97,7 +97,7 @@ CLumisanView::CLumisanView(CViewHost* host, CProfile* profile)
     : m_host(host),
       m_profile(profile),
       m_context{m_map, m_settings, m_undo, m_spare, m_processor, m_busy, m_marks,
-                [this] { m_host->ScrollToOrigin(); }, [this] { OpenCurrentFile(); }} {
+                [this] { m_host->ScrollToOrigin(); }, [this] { ReturnToPhoto(); }} {
   delete g_pImage;
   g_pImage = new CDib32;
   g_bModified = false;
@@ -243,13 +243,16 @@ void CLumisanView::SetTitleFromPath() { g_csTitle = kTitlePrefix + g_csFilePath;
 
 void CLumisanView::OnDocumentOpened() {
   if (m_lastLoadedPath == g_csFilePath) return;
-  if (g_bModified) AskToSaveModified();
+  if (!QueryDiscard()) {
+    g_csFilePath = PhotoPath();
+    return;
+  }
   OpenCurrentFile();
 }
 
 void CLumisanView::OnDropFiles(const std::vector<CString>& paths) {
   for (const CString& path : paths) {
-    if (g_bModified) AskToSaveModified();
+    if (!QueryDiscard()) return;
     g_csFilePath = path;
     OpenCurrentFile();
     // Only a file that is now on screen was opened.
@@ -267,15 +270,14 @@ bool CLumisanView::HasUnsavedChanges() const {
 
 CString CLumisanView::SaveQuestion() const {
   // The processed picture is the last loaded file, not the one being opened.
-  const CString processed = m_setAside ? m_setAside->path : m_lastLoadedPath;
-  return processed + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
+  return PhotoPath() + "\r\nは変更されています。" + "\r\n保存しますか？\r\n\r\n";
 }
 
 bool CLumisanView::SaveProcessedPhoto() {
   if (!m_doc) return false;
   const bool previewing = m_setAside.has_value();
   const CString opening = g_csFilePath;
-  g_csFilePath = previewing ? m_setAside->path : m_lastLoadedPath;
+  g_csFilePath = PhotoPath();
   if (previewing) std::swap(*g_pImage, m_setAside->picture);
   m_doc->SaveImageAs();
   if (previewing) std::swap(*g_pImage, m_setAside->picture);
@@ -283,12 +285,7 @@ bool CLumisanView::SaveProcessedPhoto() {
   return !g_bProcessed;
 }
 
-void CLumisanView::AskToSaveModified() {
-  if (m_setAside && !m_setAside->modified) return;
-  if (UserInterface().AskYesNo(SaveQuestion())) SaveProcessedPhoto();
-}
-
-bool CLumisanView::QueryClose() {
+bool CLumisanView::QueryDiscard() {
   if (!HasUnsavedChanges()) return true;
   switch (UserInterface().AskYesNoCancel(SaveQuestion())) {
     case YesNoCancel::Yes: return SaveProcessedPhoto();
@@ -332,7 +329,7 @@ bool CLumisanView::CheckBeforeOpening() {
 void CLumisanView::OpenCurrentFile() {
   if (g_csFilePath.IsEmpty()) return;
   if (!CheckBeforeOpening()) {
-    g_csFilePath = m_lastLoadedPath;
+    g_csFilePath = PhotoPath();
     return;
   }
   CUserInterface& ui = UserInterface();
@@ -344,7 +341,7 @@ void CLumisanView::OpenCurrentFile() {
   PhotoSource source = m_processor.LoadPhotograph(picture, g_csFilePath, m_settings.m_bLosslessSave);
   if (source.IsEmpty()) {
     ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
-    g_csFilePath = m_lastLoadedPath;
+    g_csFilePath = PhotoPath();
     return;
   }
   *g_pImage = std::move(picture);
@@ -366,6 +363,29 @@ void CLumisanView::OpenCurrentFile() {
   if (LastLoadEndedEarly()) ui.ShowMessage(CutShortNotice(g_csFilePath));
 }
 
+void CLumisanView::OnReload() {
+  if (QueryDiscard()) OpenCurrentFile();
+}
+
+void CLumisanView::ReturnToPhoto() {
+  if (!m_setAside || !m_setAside->modified) {
+    OpenCurrentFile();
+    return;
+  }
+  *g_pImage = std::move(m_setAside->picture);
+  m_undo = std::move(m_setAside->undo);
+  m_lastLoadedPath = g_csFilePath = m_setAside->path;
+  g_bModified = true;
+  m_setAside.reset();
+  m_host->ScrollToOrigin();
+  if (m_settings.m_nMethod == kMethodReplace) LoadMapForImage(m_map, m_settings, g_csFilePath);
+  if (m_settings.m_bFitWindow) ApplyFitScale();
+  UpdateScrollSizes();
+  SetTitleFromPath();
+  m_host->RefreshTitle();
+  UserInterface().RequestRepaint();
+}
+
 void CLumisanView::UndoProcessing() {
   *g_pImage = m_undo;
   g_bModified = false;
@@ -381,7 +401,8 @@ bool CLumisanView::LoadPicture(const CString& path, CDib32& picture) {
 bool CLumisanView::LoadIntoCurrentPicture(const CString& path) {
   CDib32 preview;
   if (!LoadPicture(path, preview)) return false;
-  if (!m_setAside) m_setAside = SetAsidePicture{std::move(*g_pImage), m_lastLoadedPath, g_bModified};
+  if (!m_setAside)
+    m_setAside = SetAsidePicture{std::move(*g_pImage), m_lastLoadedPath, g_bModified, std::move(m_undo)};
   *g_pImage = std::move(preview);
   // The picture on screen is no longer the open file; the save commands
   // check this so that a preview is never saved over the photograph.
@@ -568,6 +589,10 @@ void CLumisanView::OnSetup() {
   values.portraitRight = m_settings.m_bPortraitRight;
   values.losslessSave = m_settings.m_bLosslessSave;
   if (!m_host->EditGeneralSettings(&values)) return;
+  // Only the save in the photo's own coding needs the file read again: it
+  // must know the picture as decoded. Without the reopen (キャンセル at the
+  // save question) that save makes the usual one and says why.
+  const bool reopen = values.losslessSave && !m_settings.m_bLosslessSave && !g_csFilePath.IsEmpty();
   m_settings.m_bBackupOverWrite = values.backupOverWrite;
   m_settings.m_bBackupSaveAs = values.backupSaveAs;
   m_settings.m_csBackupFolder = values.backupFolder;
@@ -576,7 +601,7 @@ void CLumisanView::OnSetup() {
   m_settings.m_nJpegQuality = values.jpegQuality;
   m_settings.m_bPortraitRight = values.portraitRight;
   SetLosslessSave(values.losslessSave);
-  OpenCurrentFile();
+  if (reopen && QueryDiscard()) OpenCurrentFile();
 }
 
 bool CLumisanView::DetectDefectsOnCurrentPicture() { return DetectDefects(m_context, *g_pImage); }

@@ -55,12 +55,15 @@ class CLumisanView {
   // The client area changed size.
   void OnSize();
 
-  // The framework opened a document: the document set g_csFilePath.
+  // The framework opened a document: the document set g_csFilePath. With
+  // unsaved work the save question comes first (QueryDiscard); when it
+  // keeps the photo, g_csFilePath goes back to it.
   void OnDocumentOpened();
   // Files dropped on the view, in order; each one opened joins the recent
-  // list.
+  // list. An answer that keeps the photo on screen ends the drop there.
   void OnDropFiles(const std::vector<CString>& paths);
-  // Loads g_csFilePath (the reload command, and after every open). A file
+  // Loads g_csFilePath (after every open, and for the reload command once
+  // the save question let the work go; it asks nothing itself). A file
   // that yields no picture changes nothing but g_csFilePath, which goes back
   // to the last loaded path: the picture, title and flags stay, so a later
   // save still goes to the file they belong to. The previous picture is
@@ -94,20 +97,27 @@ class CLumisanView {
   // With no file open the background is the workspace colour, black otherwise.
   bool ShowsFileBackground() const { return !g_csFilePath.IsEmpty(); }
 
-  // The save question about the picture on screen; Yes saves it under a new
-  // name (with the last loaded path as its source). While a registration
-  // preview stands in its place, the question is about the open file's
-  // picture set aside for it, and Yes saves that picture; when only the
-  // preview was processed there is nothing to save and nothing is asked.
-  void AskToSaveModified();
   // Processing that no completed save has written yet, also while a
   // registration preview stands in front of the processed photo.
   bool HasUnsavedChanges() const;
-  // Before the program closes: with unsaved changes, the save question with
-  // a third answer, キャンセル. False to keep the program open: on キャンセル,
-  // and on Yes when the save dialog was cancelled or the save failed, so
-  // that no work is lost without the user saying so.
-  bool QueryClose();
+  // Before the processed photo gives way (quitting, opening or dropping
+  // another file, reloading, browsing, the settings' reopen): with unsaved
+  // changes, the save question about it with a third answer, キャンセル; Yes
+  // saves it under a name the user picks (the save dialog proposes its
+  // own). While a registration preview stands in its place the question is
+  // about the photo set aside for it; a processed preview alone asks
+  // nothing. False to keep the photo: on キャンセル, and on Yes when the save
+  // dialog was cancelled or the save failed, so that no work is lost
+  // without the user saying so. A photo saved since its processing asks
+  // nothing.
+  bool QueryDiscard();
+  bool QueryClose() { return QueryDiscard(); }
+  // The reload command: the file again from disk, after the save question.
+  void OnReload();
+  // The end of a registration preview (its OK or cancel): the photo set
+  // aside for it comes back as it was, with its unsaved processing and its
+  // undo copy; an unprocessed one is read again from its file.
+  void ReturnToPhoto();
 
   // The picture before the last processing (the undo copy) in place of the
   // processed one: on screen only, every command still works on the
@@ -211,6 +221,9 @@ class CLumisanView {
   // false when it yields no picture.
   bool LoadPicture(const CString& path, CDib32& picture);
   CString SaveQuestion() const;
+  // The photo the save commands and the save question are about: the one
+  // set aside while a preview is on screen, the last loaded one otherwise.
+  const CString& PhotoPath() const { return m_setAside ? m_setAside->path : m_lastLoadedPath; }
   // Saves the processed photo under a name the user picks; true when a
   // save completed.
   bool SaveProcessedPhoto();
@@ -248,6 +261,7 @@ class CLumisanView {
     CDib32 picture;
     CString path;
     bool modified = false;
+    CDib32 undo;  // the registration's detection takes the undo copy
   };
   std::optional<SetAsidePicture> m_setAside;
   bool m_showOriginal = false;

@@ -110,6 +110,6 @@ void CRegistrationDialogLogic::Cancel() {
   m_path.Empty();
   m_histogram.reset();
   m_info.model.Empty();
-  m_view->OpenCurrentFile();
+  m_view->ReturnToPhoto();
   UserInterface().RequestRepaint();
 }

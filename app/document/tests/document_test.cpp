@@ -4,6 +4,7 @@
 #include "core/file_io.h"
 #include "core/settings.h"
 #include "core/testing/env_scope.h"
+#include "core/testing/file_faults.h"
 #include "core/testing/scripted_user_interface.h"
 #include "core/testing/temp_folder.h"
 #include "defects/defect_map.h"
@@ -246,7 +247,9 @@ TEST_F(DocumentTest, OpeningTheSameFileDoesNothingButReloadDoes) {
   EXPECT_TRUE(g_bModified);  // same path: nothing happened
   EXPECT_TRUE(ui.Questions().empty());
   ASSERT_TRUE(Enabled(ID_RELOAD));
+  ui.Answer(YesNoCancel::No);
   Command(ID_RELOAD);
+  EXPECT_EQ(ui.Questions().size(), 1u);
   EXPECT_FALSE(g_bModified);
   EXPECT_FALSE(g_bProcessed);
 }
@@ -681,7 +684,10 @@ TEST_F(DocumentTest, NextStartLoadsTheSelectedMapAndKeepsTheStoredLevel) {
   EXPECT_EQ(view->Level(), 12);  // the setting, read after the map
 }
 
-TEST_F(DocumentTest, SettingsPageReopensTheFile) {
+// The settings are taken back; the photo is read again only where the
+// save in its own coding needs it (that choice turned on), and then after
+// the save question.
+TEST_F(DocumentTest, SettingsPageKeepsTheProcessedPhoto) {
   Create();
   ASSERT_TRUE(doc->OnOpenDocument(Photo()));
   Command(ID_RUN);
@@ -695,7 +701,8 @@ TEST_F(DocumentTest, SettingsPageReopensTheFile) {
   Command(ID_SETUP);
   EXPECT_EQ(view->GetSettings().m_nJpegQuality, 90);
   EXPECT_FALSE(view->GetSettings().m_bPortraitRight);
-  EXPECT_FALSE(g_bModified);  // unsaved processing discarded by the reopen
+  EXPECT_TRUE(g_bModified);
+  EXPECT_TRUE(ui.Questions().empty());
 
   // Cancel changes nothing.
   host.editSettings = [](GeneralSettings* v) {
@@ -704,6 +711,75 @@ TEST_F(DocumentTest, SettingsPageReopensTheFile) {
   };
   Command(ID_SETUP);
   EXPECT_EQ(view->GetSettings().m_nJpegQuality, 90);
+  EXPECT_TRUE(g_bModified);
+}
+
+// Every way of putting another picture in the photo's place asks about
+// unsaved work as quitting does, and keeps the processed photo on キャンセル,
+// on a cancelled save dialog and on a failed save.
+TEST_F(DocumentTest, UnsavedWorkIsKeptUnlessTheUserLetsItGo) {
+  Create();
+  const CString a = Photo("nikon-e4600.jpg", "a.jpg");
+  const CString b = Photo("canon-s40.jpg", "b.jpg");
+  const CString copy(folder.File("copy.jpg"));
+  enum class Action { Open, Drop, Reload, LosslessSetting };
+  enum class Answer { Cancel, YesDialogCancelled, YesSaveFails, No, YesSaved };
+  const std::function<void()> actions[] = {
+      [&] { doc->OnOpenDocument(b); },
+      [&] { view->OnDropFiles({b}); },
+      [&] { Command(ID_RELOAD); },
+      [&] {
+        host.editSettings = [](GeneralSettings* v) { return v->losslessSave = true; };
+        Command(ID_SETUP);
+      },
+  };
+  for (int action = 0; action < 4; ++action) {
+    for (Answer answer : {Answer::Cancel, Answer::YesDialogCancelled, Answer::YesSaveFails, Answer::No,
+                          Answer::YesSaved}) {
+      SCOPED_TRACE(action * 10 + static_cast<int>(answer));
+      view->SetLosslessSave(false);
+      ASSERT_TRUE(doc->OnOpenDocument(a));
+      Command(ID_RUN);
+      const CDib32 processed = *g_pImage;
+      ui.events.clear();
+      ui.Answer(answer == Answer::Cancel ? YesNoCancel::Cancel
+                : answer == Answer::No   ? YesNoCancel::No
+                                         : YesNoCancel::Yes);
+      if (answer != Answer::Cancel && answer != Answer::No)
+        host.saveAnswers.push_back(answer == Answer::YesDialogCancelled ? std::nullopt
+                                                                        : std::optional<CString>(copy));
+      FileFaultPlan plan;
+      plan.failOpen = true;
+      std::optional<CFileFaultScope> faults;
+      if (answer == Answer::YesSaveFails) faults.emplace(plan);
+      actions[action]();
+      faults.reset();
+      EXPECT_EQ(ui.Questions(),
+                std::vector<std::string>{(a + "\r\nは変更されています。\r\n保存しますか？\r\n\r\n").str()});
+      const bool kept = answer == Answer::Cancel || answer == Answer::YesDialogCancelled ||
+                        answer == Answer::YesSaveFails;
+      const bool sameFile = static_cast<Action>(action) == Action::Reload ||
+                            static_cast<Action>(action) == Action::LosslessSetting;
+      EXPECT_EQ(view->LastLoadedPath(), kept || sameFile ? a : b);
+      EXPECT_EQ(g_csFilePath, view->LastLoadedPath());
+      EXPECT_EQ(g_bModified, kept);
+      if (kept) {
+        ASSERT_EQ(g_pImage->PixelCount(), processed.PixelCount());
+        EXPECT_TRUE(std::equal(processed.Bits(), processed.Bits() + processed.PixelCount(), g_pImage->Bits()));
+        EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+      }
+      Command(ID_EDIT_UNDO);
+    }
+  }
+  // A photo saved since its processing asks nothing.
+  ASSERT_TRUE(doc->OnOpenDocument(a));
+  Command(ID_RUN);
+  host.saveAnswers.push_back(copy);
+  Command(ID_FILE_SAVE_AS);
+  ui.events.clear();
+  Command(ID_RELOAD);
+  EXPECT_TRUE(ui.Questions().empty());
+  EXPECT_FALSE(g_bModified);
 }
 
 TEST_F(DocumentTest, ModelSelectionLoadsTheChosenMap) {
@@ -813,6 +889,44 @@ TEST_F(DocumentTest, SaveQuestionDuringAPreviewSavesTheProcessedPhotograph) {
   exif.ReadExif(a);
   EXPECT_EQ(exif.m_csModel, "E4600");
   EXPECT_EQ(view->LastLoadedPath(), b);
+}
+
+// The end of a preview (cancel, or the registration itself) brings the
+// processed photo back as it was, undo included, instead of its file.
+TEST_F(DocumentTest, TheProcessedPhotoComesBackAfterARegistrationPreview) {
+  Create();
+  const CString a = Photo("nikon-e4600.jpg", "a.jpg");
+  // A black dark-noise picture with one white block: few enough defects to register.
+  std::vector<std::uint8_t> rgb(64 * 48 * 3, 0);
+  for (int y = 8; y < 16; ++y) std::fill_n(&rgb[(y * 64 + 8) * 3], 8 * 3, 255);
+  const CString dark(folder.File("dark.jpg"));
+  ASSERT_TRUE(JpegFile::WriteRgb(dark, rgb.data(), 64, 48, true, 100));
+  for (bool registers : {false, true}) {
+    SCOPED_TRACE(registers);
+    ASSERT_TRUE(doc->OnOpenDocument(a));
+    const CDib32 original = *g_pImage;
+    Command(ID_RUN);
+    const CDib32 processed = *g_pImage;
+    Command(ID_REGISTER_DEFECTS);
+    CRegistrationDialogLogic dialog(&*view);
+    dialog.Initialise();
+    dialog.PathChanged(dark);
+    ASSERT_EQ(g_pImage->GetWidth(), 64);
+    if (registers)
+      dialog.Accept(dark, "DARK", "64", "48");
+    else
+      dialog.Cancel();
+    EXPECT_EQ(view->LastLoadedPath(), a);
+    EXPECT_TRUE(g_bModified);
+    ASSERT_EQ(g_pImage->PixelCount(), processed.PixelCount());
+    EXPECT_TRUE(std::equal(processed.Bits(), processed.Bits() + processed.PixelCount(), g_pImage->Bits()));
+    EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+    Command(ID_EDIT_UNDO);
+    ASSERT_EQ(g_pImage->PixelCount(), original.PixelCount());
+    EXPECT_TRUE(std::equal(original.Bits(), original.Bits() + original.PixelCount(), g_pImage->Bits()));
+    ui.Answer(YesNoCancel::No);
+    view->SelectMethod(kMethodMedian);
+  }
 }
 
 TEST_F(DocumentTest, APreviewOfAnUnprocessedPhotographAsksNothing) {

@@ -650,18 +650,26 @@ TEST_F(ShellTest, DesktopKeysReachTheirCommands) {
   frame->activateWindow();
   QTest::qWait(10);
   QWidget* target = frame->ViewWidget();
+  // F5 over unsaved work asks first; キャンセル keeps the work.
   Trigger(frame, ID_RUN);
+  int asked = 0;
+  YesNoCancel answer = YesNoCancel::Cancel;
+  frame->SetYesNoCancelHandler([&](const QString&) {
+    ++asked;
+    return answer;
+  });
   QTest::keyClick(target, Qt::Key_F5);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(g_bModified);
+  answer = YesNoCancel::No;
+  QTest::keyClick(target, Qt::Key_F5);
+  EXPECT_EQ(asked, 2);
   EXPECT_FALSE(g_bModified);
 
   Trigger(frame, ID_RUN);
-  int asked = 0;
-  frame->SetYesNoCancelHandler([&](const QString&) {
-    ++asked;
-    return YesNoCancel::Cancel;
-  });
+  answer = YesNoCancel::Cancel;
   QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(asked, 3);
   EXPECT_TRUE(frame->isVisible());
 
   QString dialogTitle;
