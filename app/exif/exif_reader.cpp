@@ -1,6 +1,7 @@
 #include "exif/exif_reader.h"
 
 #include "core/file_io.h"
+#include "image/jpeg_segments.h"
 #include "image/image_format.h"
 
 #include <fcntl.h>
@@ -65,6 +66,8 @@ int ReadFileStart(const char* path, unsigned char* buffer, int capacity) {
 
 uint16_t BigEndian16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
+bool IsExifIdentifier(const unsigned char* p) { return std::memcmp(p, "Exif", 5) == 0; }
+
 struct StreamCloser {
   std::FILE* file;
   ~StreamCloser() {
@@ -73,43 +76,25 @@ struct StreamCloser {
 };
 
 // Far beyond the segments any camera or editor puts before the scan.
-constexpr long kMaxSegmentWalk = 16L << 20;
+constexpr std::size_t kMaxSegmentWalk = 16 << 20;
 
 // The EXIF APP1 segment of a JPEG file (FF E1, its length field, "Exif\0\0"
 // and the TIFF structure), wherever it stands before the first scan; empty
-// when there is none or the segments are broken. Only the segment headers
-// and that segment are read, which is why this walk reads the file and does
-// not take jpeg_metadata::HeaderSegments over bytes in memory.
+// when there is none or the segments are broken. The walk reads the file by
+// seeking: only the segment headers and the APP1 segments are read.
 std::vector<unsigned char> FindExifSegment(const char* path) {
   std::FILE* file = path ? OpenRegularFileStream(path) : nullptr;
   if (!file) return {};
   StreamCloser closer{file};
-  unsigned char header[2];
-  if (std::fread(header, 1, 2, file) != 2 || header[0] != 0xFF || header[1] != 0xD8) return {};
-  while (std::ftell(file) < kMaxSegmentWalk) {
-    if (std::fgetc(file) != 0xFF) return {};
-    int code = std::fgetc(file);
-    while (code == 0xFF) code = std::fgetc(file);  // fill bytes before a marker
-    if (code == EOF || code == 0xDA || code == 0xD9) return {};  // the scan, or the end
-    if (std::fread(header, 1, 2, file) != 2) return {};
-    const std::size_t length = BigEndian16(header);
-    if (length < 2) return {};
-    if (code == 0xE1 && length >= 8) {
-      std::vector<unsigned char> segment(length + 2);
-      segment[0] = 0xFF;
-      segment[1] = 0xE1;
-      segment[2] = header[0];
-      segment[3] = header[1];
-      if (std::fread(segment.data() + 4, 1, length - 2, file) != length - 2) return {};
-      if (std::memcmp(segment.data() + 4, "Exif", 5) == 0) return segment;
-    } else if (std::fseek(file, static_cast<long>(length) - 2, SEEK_CUR) != 0) {
-      return {};
-    }
+  jpeg_segments::FileBytes bytes(file);
+  for (const jpeg_segments::Segment& s : jpeg_segments::WalkHeader(bytes, kMaxSegmentWalk).segments) {
+    if (s.code != jpeg_segments::kApp1 || s.size < 10) continue;
+    std::vector<unsigned char> segment(s.size);
+    if (!bytes.Read(s.start, segment.data(), s.size)) return {};
+    if (IsExifIdentifier(segment.data() + 4)) return segment;
   }
   return {};
 }
-
-bool IsExifIdentifier(const unsigned char* p) { return std::memcmp(p, "Exif", 5) == 0; }
 
 bool IsAsciiAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -1,5 +1,7 @@
 #include "exif/jpeg_metadata.h"
 
+#include "image/jpeg_segments.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -8,16 +10,14 @@ namespace jpeg_metadata {
 
 namespace {
 
+using jpeg_segments::kApp0;
+using jpeg_segments::kApp1;
+using jpeg_segments::kApp15;
+using jpeg_segments::kComment;
+using jpeg_segments::kStartOfImage;
 constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kApp0 = 0xE0;
-constexpr std::uint8_t kApp1 = 0xE1;
 constexpr std::uint8_t kApp2 = 0xE2;
 constexpr std::uint8_t kApp13 = 0xED;
-constexpr std::uint8_t kApp15 = 0xEF;
-constexpr std::uint8_t kComment = 0xFE;
 
 // Byte offsets inside a JFIF APP0 segment counted from its FF: marker 2,
 // length 2, "JFIF\0" 5, version 2, then units 1, X density 2, Y density 2.
@@ -50,8 +50,6 @@ SegmentKind Classify(std::uint8_t code, const std::uint8_t* payload, std::size_t
   return SegmentKind::Other;
 }
 
-bool IsStandaloneMarker(std::uint8_t code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
-
 std::vector<Segment> CarriedSegments(const std::vector<Segment>& segments) {
   std::vector<Segment> carried;
   for (const Segment& s : segments)
@@ -79,25 +77,8 @@ const Segment* FindKind(const std::vector<Segment>& segments, SegmentKind kind) 
 
 std::vector<Segment> HeaderSegments(const std::uint8_t* data, std::size_t size) {
   std::vector<Segment> segments;
-  if (size < 4 || data[0] != kMarkerPrefix || data[1] != kStartOfImage) return segments;
-  std::size_t pos = 2;
-  while (pos + 4 <= size) {
-    if (data[pos] != kMarkerPrefix) break;
-    const std::uint8_t code = data[pos + 1];
-    if (code == kMarkerPrefix) {  // fill byte
-      ++pos;
-      continue;
-    }
-    if (code == kStartOfScan || code == kEndOfImage) break;
-    if (IsStandaloneMarker(code)) {
-      pos += 2;
-      continue;
-    }
-    const std::size_t length = std::size_t(data[pos + 2]) << 8 | data[pos + 3];
-    if (length < 2 || pos + 2 + length > size) break;
-    segments.push_back({code, pos, 2 + length, Classify(code, data + pos + 4, length - 2)});
-    pos += 2 + length;
-  }
+  for (const jpeg_segments::Segment& s : jpeg_segments::WalkHeader(data, size).segments)
+    segments.push_back({s.code, s.start, s.size, Classify(s.code, data + s.PayloadStart(), s.PayloadSize())});
   return segments;
 }
 

@@ -39,8 +39,8 @@ struct Segment {
 };
 
 // The segments between the start of image and the first scan, in file order.
-// The walk stops quietly at anything that is not a well-formed segment, so a
-// damaged file yields the segments before the damage.
+// The segments are those of the one header walk (image/jpeg_segments.h),
+// each classified: a damaged file yields the segments before the damage.
 std::vector<Segment> HeaderSegments(const std::uint8_t* data, std::size_t size);
 
 // Whether a segment of this kind travels into a re-encoded file. The EXIF

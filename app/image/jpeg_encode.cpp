@@ -2,6 +2,7 @@
 // channels red, green, blue at the RGB interface).
 #include "image/jpeg_codec_p.h"
 #include "image/jpeg_file.h"
+#include "image/jpeg_segments.h"
 
 #include "core/parallel.h"
 #include "core/user_interface.h"
@@ -66,31 +67,28 @@ int BandCount(int width, int height) {
   return (height + bandRows - 1) / bandRows;
 }
 
-// Offsets in one band's file: where its entropy-coded data starts (behind
-// the scan header) and the frame header's height field. False when the
-// file is not laid out as the library writes it with its defaults.
+// Offsets in one band's file: where its scan header starts, where its
+// entropy-coded data starts (behind that header) and the frame header's
+// height field. False when the file is not laid out as the library writes
+// it with its defaults.
 struct BandLayout {
+  std::size_t scanHeader = 0;
   std::size_t scanData = 0;
   std::size_t heightField = 0;
 };
 bool FindLayout(const std::vector<std::uint8_t>& file, BandLayout* layout) {
-  std::size_t at = 2;
-  while (at + 4 <= file.size() && file[at] == 0xFF) {
-    const std::uint8_t marker = file[at + 1];
-    const std::size_t length = static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
-    if (marker == 0xC0) {
-      // Three components, luminance sampled 2 x 2: the MCU is 16 x 16.
-      if (at + 2 + length > file.size() || length < 17 || file[at + 9] != 3 || file[at + 11] != 0x22) return false;
-      layout->heightField = at + 5;
-    }
-    if (marker == 0xDA) {
-      layout->scanData = at + 2 + length;
-      return layout->heightField != 0 && layout->scanData + 2 <= file.size() && file[file.size() - 2] == 0xFF &&
-             file[file.size() - 1] == 0xD9;
-    }
-    at += 2 + length;
+  const jpeg_segments::HeaderWalk walk = jpeg_segments::WalkHeader(file.data(), file.size());
+  if (!walk.scanHeader) return false;
+  for (const jpeg_segments::Segment& s : walk.segments) {
+    if (s.code != jpeg_segments::kBaselineFrame) continue;
+    // Three components, luminance sampled 2 x 2: the MCU is 16 x 16.
+    if (s.size < 19 || file[s.start + 9] != 3 || file[s.start + 11] != 0x22) return false;
+    layout->heightField = s.start + 5;
   }
-  return false;
+  layout->scanHeader = walk.scanHeader->start;
+  layout->scanData = walk.scanHeader->End();
+  return layout->heightField != 0 && layout->scanData + 2 <= file.size() && file[file.size() - 2] == 0xFF &&
+         file[file.size() - 1] == jpeg_segments::kEndOfImage;
 }
 
 // The banded file; false with the reason when a band failed.
@@ -131,18 +129,10 @@ bool EncodeBands(const EncodeSource& source, int width, int height, int quality,
   out.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(first.scanData));
   out[first.heightField] = static_cast<std::uint8_t>(height >> 8);
   out[first.heightField + 1] = static_cast<std::uint8_t>(height);
-  std::size_t sosStart = 2;
-  for (std::size_t at = 2; at + 4 <= head.size();) {
-    if (head[at + 1] == 0xDA) {
-      sosStart = at;
-      break;
-    }
-    at += 2 + (static_cast<std::size_t>(head[at + 2]) << 8 | head[at + 3]);
-  }
   const int interval = (width + kMcuSize - 1) / kMcuSize * kBandMcuRows;
-  const std::uint8_t dri[] = {0xFF, 0xDD, 0x00, 0x04, static_cast<std::uint8_t>(interval >> 8),
+  const std::uint8_t dri[] = {0xFF, jpeg_segments::kRestartInterval, 0x00, 0x04, static_cast<std::uint8_t>(interval >> 8),
                               static_cast<std::uint8_t>(interval)};
-  out.insert(out.begin() + static_cast<std::ptrdiff_t>(sosStart), std::begin(dri), std::end(dri));
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(first.scanHeader), std::begin(dri), std::end(dri));
   for (int b = 0; b < bands; ++b) {
     const auto& band = coded[static_cast<std::size_t>(b)];
     BandLayout layout;
