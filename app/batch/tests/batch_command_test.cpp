@@ -394,8 +394,17 @@ TEST_F(BatchCommand, BrokenFileInTheMiddleFailsAloneAndTheRestIsProcessed) {
   EXPECT_FALSE(HasStagingLeftovers(Path("out")));
 }
 
-// Same results whatever --jobs says, byte for byte but for the saving time
-// (19 characters, and not even those within the same second).
+// The bytes where two results differ: the saving time's 19 characters at
+// most, and not even those within the same second.
+std::size_t DifferingBytes(const std::string& a, const std::string& b) {
+  const Bytes x = ReadBytes(a), y = ReadBytes(b);
+  if (x.size() != y.size()) return std::max(x.size(), y.size());
+  std::size_t differing = 0;
+  for (std::size_t k = 0; k < x.size(); ++k) differing += x[k] != y[k];
+  return differing;
+}
+
+// Same results whatever --jobs says, byte for byte but for the saving time.
 TEST_F(BatchCommand, JobsWriteTheSameBytesAsOneJob) {
   for (int i = 0; i < 5; ++i) AddInput(i % 2 ? kCanon : kNikon, "p" + std::to_string(i) + ".jpg");
   WriteBytes(Input("broken.jpg"), Bytes{0xFF, 0xD8, 0xFF});
@@ -406,12 +415,32 @@ TEST_F(BatchCommand, JobsWriteTheSameBytesAsOneJob) {
   EXPECT_EQ(four.out, one.out) << "the same lines in the same order";
   for (int i = 0; i < 5; ++i) {
     const std::string name = "p" + std::to_string(i) + ".jpg";
-    SCOPED_TRACE(name);
-    const Bytes a = ReadBytes(Path("one/" + name)), b = ReadBytes(Path("four/" + name));
-    ASSERT_EQ(a.size(), b.size());
-    std::size_t differing = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) differing += a[k] != b[k];
-    EXPECT_LE(differing, 19u);
+    EXPECT_LE(DifferingBytes(Path("one/" + name), Path("four/" + name)), 19u) << name;
+  }
+}
+
+// The same at 13 megapixels, where the median filter cuts the picture into
+// stripes and the codec works in bands: one job on four threads against
+// three jobs on one thread each, so that a fault at a stripe's or a band's
+// edge shows.
+TEST_F(BatchCommand, ThreadsAndJobsWriteTheSameBytesAtThirteenMegapixels) {
+  for (int i = 0; i < 3; ++i) AddInput("xiaomi-mi3.jpg", "p" + std::to_string(i) + ".jpg");
+  for (const std::vector<std::string>& method : {std::vector<std::string>{"--method", "median"},
+                                                 std::vector<std::string>{"--method", "median", "--lossless"}}) {
+    SCOPED_TRACE(::testing::PrintToString(method));
+    fs::remove_all(Path("threads"));
+    fs::remove_all(Path("jobs"));
+    std::vector<std::string> threads{"--jobs", "1", "--threads", "4", "-o", "threads", "in"};
+    std::vector<std::string> jobs{"--jobs", "3", "--threads", "1", "-o", "jobs", "in"};
+    threads.insert(threads.begin(), method.begin(), method.end());
+    jobs.insert(jobs.begin(), method.begin(), method.end());
+    const ProgramRun a = Batch(threads), b = Batch(jobs);
+    ASSERT_EQ(a.status, 0) << a.out << a.err;
+    ASSERT_EQ(b.status, 0) << b.out << b.err;
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".jpg";
+      EXPECT_LE(DifferingBytes(Path("threads/" + name), Path("jobs/" + name)), 19u) << name;
+    }
   }
 }
 

@@ -3,6 +3,11 @@
 #include "defects/defect_map_file.h"
 #include "defect_test_support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -48,6 +53,34 @@ TEST(DefectMap, LoadReplacesTheWholeMap) {
   EXPECT_EQ(map.modelSize, "M-2272x1704");
   EXPECT_EQ(map.level, 12);
   EXPECT_TRUE(bench.ui.events.empty());
+}
+
+// A map load waits while a registration in another process (a second
+// window, a batch) holds the program folder, and then reads the map that
+// registration wrote.
+TEST(DefectMap, LoadWaitsForARegistrationInAnotherProcess) {
+  DefectTestBench bench;
+  ASSERT_TRUE(SaveDefectMap(MapNamed("M-2272x1704", 0x00010001), "M-2272x1704", kLandscape));
+  const std::string locked = bench.files.File("locked"), released = bench.files.File("released");
+  const pid_t registration = ::fork();
+  ASSERT_GE(registration, 0);
+  if (registration == 0) {
+    const int fd = ::open(bench.home.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    WriteFileBytes(locked, {});
+    ::usleep(500 * 1000);
+    if (!SaveDefectMap(MapNamed("M-2272x1704", 0x00090009), "M-2272x1704", kLandscape)) ::_exit(1);
+    WriteFileBytes(released, {});
+    ::_exit(0);  // closing the folder releases the lock
+  }
+  while (!std::filesystem::exists(locked)) ::usleep(1000);
+  DefectMap map;
+  EXPECT_EQ(LoadDefectMap(map, "M-2272x1704", kLandscape), MapLoadResult::Loaded);
+  EXPECT_TRUE(std::filesystem::exists(released)) << "the map was read while a registration held the folder";
+  EXPECT_EQ(map.positions.front(), 0x00090009u) << "the registration's map";
+  int status = 0;
+  ::waitpid(registration, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(DefectMap, MissingPortraitFileKeepsTheLandscapeMap) {

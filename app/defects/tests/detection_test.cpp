@@ -330,25 +330,31 @@ TEST(RegisterDefectMap, UndecodableFileWritesNothing) {
   EXPECT_EQ(bench.busy, 0);
 }
 
-TEST(RegisterDefectMap, WaitsWhileAnotherRegistrationHoldsTheProgramFolder) {
+TEST(RegisterDefectMap, WaitsWhileAnotherRunHoldsTheProgramFolder) {
   // Two registrations of one camera at once used to leave maps of two
-  // dark-noise shots; the second one now waits for the first.
-  DefectTestBench bench;
-  const std::string path = WriteDarkNoiseJpeg(bench, "M");
-  const int other = ::open(bench.home.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  std::future<RegistrationResult> registering = std::async(std::launch::async, [&] {
-    return RegisterDefectMap(bench.context, path.c_str(), "M", kWidth, kHeight, 10);
-  });
-  EXPECT_EQ(registering.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
-  EXPECT_TRUE(FolderListing(bench.home.Path()).empty());
-  ::close(other);
-  const RegistrationResult result = registering.get();
-  EXPECT_TRUE(result.Complete());
-  EXPECT_EQ(result.written, (std::vector<CString>{CString(bench.Home("M-64x48.ccd")), CString(bench.Home("M-64x48.Rccd")),
-                                                  CString(bench.Home("M-64x48.Lccd"))}));
-  EXPECT_EQ(FolderListing(bench.home.Path()), (std::vector<std::string>{"M-64x48.Lccd", "M-64x48.Rccd", "M-64x48.ccd"}));
+  // dark-noise shots; the second one now waits for the first. It waits for
+  // a run that only reads the maps (a batch repair) as well: a registration
+  // that took the lock as a reader would pass behind another registration
+  // but not behind a reader.
+  for (const int held : {LOCK_EX, LOCK_SH}) {
+    SCOPED_TRACE(held == LOCK_EX ? "behind a registration" : "behind a reader");
+    DefectTestBench bench;
+    const std::string path = WriteDarkNoiseJpeg(bench, "M");
+    const int other = ::open(bench.home.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, held), 0);
+    std::future<RegistrationResult> registering = std::async(std::launch::async, [&] {
+      return RegisterDefectMap(bench.context, path.c_str(), "M", kWidth, kHeight, 10);
+    });
+    EXPECT_EQ(registering.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+    EXPECT_TRUE(FolderListing(bench.home.Path()).empty());
+    ::close(other);
+    const RegistrationResult result = registering.get();
+    EXPECT_TRUE(result.Complete());
+    EXPECT_EQ(result.written, (std::vector<CString>{CString(bench.Home("M-64x48.ccd")), CString(bench.Home("M-64x48.Rccd")),
+                                                    CString(bench.Home("M-64x48.Lccd"))}));
+    EXPECT_EQ(FolderListing(bench.home.Path()), (std::vector<std::string>{"M-64x48.Lccd", "M-64x48.Rccd", "M-64x48.ccd"}));
+  }
 }
 
 TEST(RegisterDefectMap, FilesAtTheNamesOfTheRotatedCopiesAreLeftAlone) {
