@@ -6,8 +6,6 @@
 #include "batch/batch_jobs.h"
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
-#include "exif/exif_save.h"
-#include "image/image_format.h"
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
 #include "core/testing/env_scope.h"
@@ -17,6 +15,7 @@
 #include "exif/exif_save.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/image_format.h"
 
 #include <platform/profile.h>
 
@@ -437,6 +436,60 @@ TEST(BatchRegistration, AReRegistrationThatPutsTheEarlierSetBackIsAFailure) {
   }
   for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(ReadBytes(maps[i]), earlier[i]) << maps[i];
   std::fclose(out);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program renames a different photograph over an input while the
+// batch works on it: the result would be the old pixels under the new
+// file's name (and, in place, the new file lost), so that file fails with
+// a line that says why, and nothing is written.
+TEST(BatchSave, AnInputReplacedWhileItIsProcessedFailsThatFile) {
+  CTempFolder folder;
+  CEnvScope homeScope("LUMISAN_HOME", folder.Path());
+  CEnvScope runtimeScope("XDG_RUNTIME_DIR", folder.Path());
+  CEnvScope tmpScope("TMPDIR", folder.Path());
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "to a folder");
+    const std::string input = folder.File("photo.jpg"), other = folder.File("other.jpg");
+    fs::copy_file(FixturePath("canon-s40.jpg"), input, fs::copy_options::overwrite_existing);
+    fs::copy_file(FixturePath("nikon-e4600.jpg"), other, fs::copy_options::overwrite_existing);
+    // Renamed over the input at the decoder's first progress report, once
+    // its bytes have been read.
+    struct CSwappingUi : CBatchUserInterface {
+      using CBatchUserInterface::CBatchUserInterface;
+      void SetProgress(int percent) override {
+        if (percent > 0 && !swapped.empty() && std::rename(swapped.c_str(), target.c_str()) == 0) swapped.clear();
+        CBatchUserInterface::SetProgress(percent);
+      }
+      std::string swapped, target;
+    };
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    CSwappingUi ui(out, false);
+    ui.swapped = other;
+    ui.target = input;
+    CUserInterfaceScope installed(&ui);
+    CMemoryProfile profile;
+    BatchOptions options;
+    options.method = kMethodMedian;
+    options.inPlace = inPlace;
+    if (!inPlace) options.outputFolder = folder.File("out").c_str();
+    CBatchRunner runner(ui, profile);
+    ASSERT_EQ(runner.Configure(options), "");
+    std::string fatal;
+    const std::vector<FileOutcome> outcomes = runner.Run(CollectInputs({CString(input)}), &fatal);
+    ASSERT_EQ(fatal, "");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, FileOutcome::Kind::Failed);
+    EXPECT_EQ(outcomes[0].reason, UserTextIn(UserText::SourceChanged, CurrentBatchLanguage()));
+    EXPECT_TRUE(ui.swapped.empty()) << "the file was swapped";
+    EXPECT_EQ(ReadBytes(input), ReadBytes(FixturePath("nikon-e4600.jpg"))) << "the new file is left as it is";
+    EXPECT_FALSE(fs::exists(folder.File("out/photo.jpg")));
+    std::fclose(out);
+  }
 }
 
 }  // namespace
