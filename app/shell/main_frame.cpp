@@ -101,8 +101,8 @@ CMainFrame::~CMainFrame() {
 namespace {
 // Who serves a command. The view and the document keep the handler and the
 // enable/check rule of theirs in their own tables; the frame's are in its row.
-// Nobody serves the edit and pane keys nor the spare toolbar buttons, so they
-// stay disabled, as on the platform the program was made for.
+// Nobody serves the edit and pane keys nor the spare toolbar buttons: they
+// stay disabled, and their keys are taken and do nothing.
 enum class Server { Frame, View, Document, Nobody };
 constexpr QStyle::StandardPixmap kNoImage = QStyle::SP_CustomBase;
 }  // namespace
@@ -552,8 +552,8 @@ void CMainFrame::RunCommand(UINT id) {
     QApplication::beep();
     return;
   }
-  // Menus and accelerators of a disabled command do nothing, as on the
-  // platform the program was made for.
+  // The actions' state is brought up to date when a menu opens; a key may
+  // come first, and must not run what its menu entry would show disabled.
   UpdateActions();
   const QList<QAction*> actions = Actions(id);
   if (!actions.isEmpty() && !actions.first()->isEnabled()) return;

@@ -11,7 +11,7 @@ namespace {
 
 using Kind = CScriptedUserInterface::Kind;
 
-// The subtraction as first described, pixel by pixel over the whole dark
+// The subtraction in its plain form, pixel by pixel over the whole dark
 // frame through the bounds-checked accessors.
 void ReferenceSubtract(CDib32& image, const CDib32& dark) {
   for (int r = 0; r < dark.GetHeight(); ++r)

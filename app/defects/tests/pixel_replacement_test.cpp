@@ -8,8 +8,9 @@
 
 namespace {
 
-// The replacement as first described: before copying the pixel above, the
-// defect directly above is replaced, found by a search of the whole list.
+// The replacement in its plain recursive form: before copying the pixel
+// above, the defect directly above is replaced, found by a search of the
+// whole list.
 void RecursiveReplacePixel(CDib32& image, const std::vector<std::uint32_t>& positions, int x, int y) {
   const std::uint32_t above = (static_cast<std::uint32_t>(x) & 0xFFFF) | (static_cast<std::uint32_t>(y - 1) & 0xFFFF) << 16;
   if (std::find(positions.begin(), positions.end(), above) != positions.end())
