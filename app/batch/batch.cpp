@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/settings_file.h"
 #include "core/user_interface.h"
+#include "defects/defect_finder.h"
 #include "defects/map_relocation.h"
 #include "defects/maps_lock.h"
 #include "document/commands.h"
@@ -95,6 +96,99 @@ int RunRegistration(CBatchRunner& runner, CSettingsFile& profile, const BatchOpt
   return kAllProcessed;
 }
 
+// One line on standard output, its texts from files escaped by Say.
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string SkipLine(const SkippedPhoto& skipped, int minPhotos) {
+  const std::string path = skipped.path.str();
+  switch (skipped.why) {
+    case SkippedPhoto::Why::Unreadable: return Say(BatchText::FindUnreadable, {path});
+    case SkippedPhoto::Why::NoModel: return Say(BatchText::FindNoModel, {path});
+    case SkippedPhoto::Why::GivenTwice: return Say(BatchText::FindGivenTwice, {path});
+    case SkippedPhoto::Why::TooFewInGroup: break;
+  }
+  return Say(BatchText::FindTooFew,
+             {path, skipped.group.str(), std::to_string(skipped.groupPhotos), std::to_string(minPhotos)});
+}
+
+// --find-defects: each group of photos registers its maps. 0 when every
+// photo was used and every group registered.
+int RunFindDefects(CBatchRunner& runner, CBatchUserInterface& ui, CSettingsFile& profile, const BatchOptions& options,
+                   int waitSeconds) {
+  const int minPhotos = options.minPhotos.value_or(kDefaultMinPhotos);
+  const bool portraitRight = runner.CurrentSettings().m_bPortraitRight;
+  bool everything = true;
+  std::vector<CString> photos;
+  for (const BatchInput& input : CollectInputs(options.inputs)) {
+    if (input.problem.empty()) {
+      photos.push_back(input.path);
+      continue;
+    }
+    PrintLine(EscapeControls(input.path.str()) + ": " + Say(BatchText::OutcomeSkipped, {input.problem}));
+    everything = false;
+  }
+  const PhotoGrouping grouping = GroupPhotos(photos, minPhotos, portraitRight);
+  for (const SkippedPhoto& skipped : grouping.skipped) PrintLine(SkipLine(skipped, minPhotos));
+  everything = everything && grouping.skipped.empty();
+  if (grouping.groups.empty()) {
+    std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::FindNoGroup, {std::to_string(minPhotos)}).c_str());
+    return kSomeNotProcessed;
+  }
+  bool registered = false;
+  for (const PhotoGroup& group : grouping.groups) {
+    const CString name = group.RegisteredName();
+    const GroupFindings findings = FindGroupDefects(group, portraitRight);
+    for (const CString& path : findings.unreadable) PrintLine(Say(BatchText::FindNotDecoded, {path.str()}));
+    everything = everything && findings.unreadable.empty();
+    PrintLine(Say(BatchText::FindGroup, {name.str(), std::to_string(findings.photosUsed),
+                                         std::to_string(findings.defects.size()),
+                                         std::to_string(findings.FootprintPixels())}));
+    if (findings.photosUsed < minPhotos) {
+      std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::NotRegistered, {name.str(), ""}).c_str());
+      everything = false;
+      continue;
+    }
+    if (!options.merge && !options.replace && MapSetExists(name)) {
+      std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::FindMapsExist, {name.str()}).c_str());
+      everything = false;
+      continue;
+    }
+    CMapsLock lock(CMapsLock::Kind::Registering);
+    if (!lock.Acquire(waitSeconds * 1000, false, [](pid_t holder) {
+          std::fprintf(stderr, "lumisan: %s\n", Say(BatchText::MapsWaiting, {HolderText(holder)}).c_str());
+        })) {
+      MapsUnavailable(lock, waitSeconds);
+      everything = false;
+      continue;
+    }
+    ui.BeginFile(0, 1, name);  // the notices of this group only
+    const RegistrationResult result = runner.RegisterFound(findings, options.merge);
+    ui.ClearBar();
+    if (!result.Complete()) {
+      const std::string said = ui.Notices().empty() ? std::string() : ": " + OneLine(ui.Notices().back());
+      std::fprintf(stderr, "lumisan: %s\n",
+                   Say(result.earlierSetKept ? BatchText::EarlierSetKept : BatchText::NotRegistered,
+                       {name.str(), said})
+                       .c_str());
+      everything = false;
+      continue;
+    }
+    registered = true;
+    PrintLine(Say(BatchText::Registered, {name.str()}));
+  }
+  if (registered) {
+    if (const IoResult saved = profile.Save(); !saved) {
+      std::fprintf(stderr, "lumisan: %s\n",
+                   Say(BatchText::RegisteredSettingsNotWritten, {profile.Path().str(), saved.reason()}).c_str());
+      return kSomeNotProcessed;
+    }
+  }
+  return everything ? kAllProcessed : kSomeNotProcessed;
+}
+
 int RunBatch(int argc, char** argv, CSettingsFile& profile) {
   std::vector<std::string> args;
   for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
@@ -126,6 +220,12 @@ int RunBatch(int argc, char** argv, CSettingsFile& profile) {
   CUserInterfaceScope installed(&ui);
   CBatchRunner runner(ui, profile);
   if (options.IsRegistration()) return RunRegistration(runner, profile, options);
+  if (options.findDefects) {
+    // Reading the photos takes long: the maps are locked only while each
+    // group registers.
+    maps.Release();
+    return RunFindDefects(runner, ui, profile, options, waitSeconds);
+  }
 
   if (const std::string problem = runner.Configure(options); !problem.empty()) return CannotStart(problem);
   // Only pixel replacement reads the maps while it works.

@@ -96,7 +96,7 @@ constexpr CommandLineOption kBatchOptions[] = {
      "8x8 ブロックだけを再符号化します（メディアンフィルタでは\n"
      "元のテーブルで全体を再符号化）。できないファイルは品質の\n"
      "設定で保存し、その理由を表示します"},
-    {nullptr, "--model", "NAME", &Text<&BatchOptions::model>, kEveryRun,
+    {nullptr, "--model", "NAME", &Text<&BatchOptions::model>, kRepairRun | kRegistrationRun,
      "the registered model to repair with, as the program lists\n"
      "it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
      "With --register-defects: the camera model name (default:\n"
@@ -140,6 +140,31 @@ constexpr CommandLineOption kBatchOptions[] = {
      "the program's setting",
      "検出レベル 1（高感度）～50（低感度）。既定はプログラム\n"
      "の設定"},
+    {nullptr, "--find-defects", nullptr, &Flag<&BatchOptions::findDefects>, kFindRun,
+     "find the hot pixels of each camera from its ordinary photos\n"
+     "(the FILE|DIR operands): the photos are grouped by camera\n"
+     "model and size, and each group of --min-photos or more\n"
+     "registers the defect maps of that model and size",
+     "普通の写真（FILE|DIR）からカメラの欠落画素を見つけます。\n"
+     "写真を機種と画像サイズでまとめ、--min-photos 枚以上の\n"
+     "組ごとに、その機種とサイズの欠落画素を登録します"},
+    {nullptr, "--min-photos", "N", &Number<&BatchOptions::minPhotos, 1, 65535>, kFindRun,
+     "photos a group needs at least; default: 5 (fewer photos\n"
+     "take stars and lights for hot pixels)",
+     "1 組に必要な写真の枚数。既定は 5（少ないと星や明かりを\n"
+     "欠落画素と見誤ります）"},
+    {nullptr, "--merge", nullptr, &Flag<&BatchOptions::merge>, kFindRun,
+     "add the defects found to the maps registered for that model\n"
+     "and size, keeping the registered ones",
+     "見つけた欠落画素を、その機種とサイズの登録済みの欠落画素\n"
+     "に加えます（登録済みのものは残します）"},
+    {nullptr, "--replace", nullptr, &Flag<&BatchOptions::replace>, kFindRun,
+     "replace the maps registered for that model and size (a\n"
+     "group whose model and size is registered is skipped without\n"
+     "--merge or --replace)",
+     "その機種とサイズの登録済みの欠落画素を置き換えます\n"
+     "（登録済みの組は --merge も --replace もなければ\n"
+     "スキップします）"},
     {nullptr, "--wait", "SECONDS", &Number<&BatchOptions::waitSeconds, 0, kMaxWaitSeconds>, kEveryRun,
      "how long to wait for another Lumisan process that holds\n"
      "the defect maps (a registration, or a repair while this\n"
@@ -187,15 +212,22 @@ std::string OptionsOfRun(unsigned run, const CommandLineOption* except) {
 
 std::string CheckCombination(const BatchOptions& o, const std::vector<const CommandLineOption*>& given) {
   if (o.help) return {};
-  const unsigned run = o.IsRegistration() ? kRegistrationRun : kRepairRun;
+  const unsigned run = o.IsRegistration() ? kRegistrationRun : o.findDefects ? kFindRun : kRepairRun;
   for (const CommandLineOption* option : given) {
     if (option->runs & run) continue;
-    if (run == kRepairRun) return Say(BatchText::OnlyWithRegistration, {option->longName});
+    if (run == kRepairRun)
+      return Say(option->runs & kFindRun ? BatchText::OnlyWithFindDefects : BatchText::OnlyWithRegistration,
+                 {option->longName});
+    if (run == kFindRun) {
+      static const CommandLineOption* const kFind = FindOption(kBatchOptions, "--find-defects");
+      return Say(BatchText::FindDefectsTakesOnly, {OptionsOfRun(kFindRun, kFind)});
+    }
     static const CommandLineOption* const kRegistration = FindOption(kBatchOptions, "--register-defects");
     return Say(BatchText::RegistrationTakesOnly, {OptionsOfRun(kRegistrationRun, kRegistration)});
   }
   if (o.IsRegistration()) return o.inputs.empty() ? std::string() : Say(BatchText::RegistrationTakesNoInputs);
   if (o.inputs.empty()) return Say(BatchText::NoInputs);
+  if (o.findDefects) return o.merge && o.replace ? Say(BatchText::MergeAndReplace) : std::string();
   if (o.inPlace && !o.outputFolder.IsEmpty()) return Say(BatchText::OutputAndInPlace);
   if (!o.inPlace && o.outputFolder.IsEmpty()) return Say(BatchText::NoOutput);
   return {};

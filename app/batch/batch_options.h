@@ -29,18 +29,24 @@ struct BatchOptions {
   std::optional<int> jobs;     // --jobs N: worker processes; default: the processors we may use
   std::optional<int> threads;  // --threads N: threads for one photograph; default: processors / jobs
   std::optional<int> waitSeconds;  // --wait SECONDS for another process's hold of the maps; default 60
+  bool findDefects = false;        // --find-defects: the inputs are photos to find hot pixels in
+  std::optional<int> minPhotos;    // --min-photos N, with --find-defects only
+  bool merge = false;              // --merge: add to the registered maps
+  bool replace = false;            // --replace: replace the registered maps
   std::vector<CString> inputs;  // FILE|DIR operands, in order
 
   bool IsRegistration() const { return !registerDefects.IsEmpty(); }
 };
 
 // The runs an option belongs to, as bits: a repair of FILE|DIR operands, a
-// registration (--register-defects). An option given in a run it does not
-// belong to is refused.
+// registration (--register-defects), a search of photos for hot pixels
+// (--find-defects). An option given in a run it does not belong to is
+// refused.
 enum OptionRun : unsigned {
   kRepairRun = 1u << 0,
   kRegistrationRun = 1u << 1,
-  kEveryRun = kRepairRun | kRegistrationRun,
+  kFindRun = 1u << 2,
+  kEveryRun = kRepairRun | kRegistrationRun | kFindRun,
 };
 
 struct CommandLineOption {

@@ -304,3 +304,12 @@ std::string CBatchRunner::Register(const BatchOptions& options) {
   m_view.OnDestroy();
   return {};
 }
+
+RegistrationResult CBatchRunner::RegisterFound(const GroupFindings& findings, bool merge) {
+  const RegistrationResult result = m_view.RegisterFoundDefects(findings, merge);
+  if (result.Complete()) {
+    m_view.SelectMethod(kMethodReplace);
+    m_view.OnDestroy();
+  }
+  return result;
+}

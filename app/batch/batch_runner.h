@@ -86,6 +86,11 @@ class CBatchRunner {
   // failure; empty on success.
   std::string Register(const BatchOptions& options);
 
+  // Registers the maps found from photos (RegisterFoundDefects); a complete
+  // registration selects pixel replacement and writes the settings into the
+  // profile (the caller saves it).
+  RegistrationResult RegisterFound(const GroupFindings& findings, bool merge);
+
   const Settings& CurrentSettings() const { return m_view.GetSettings(); }
 
  private:

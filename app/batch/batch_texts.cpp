@@ -40,6 +40,8 @@ constexpr TextRow kTexts[] = {
      "Usage: lumisan --batch [OPTION]... FILE|DIR...\n"
      "       lumisan --batch --register-defects DARKNOISE.jpg\n"
      "               [--model NAME] [--level N]\n"
+     "       lumisan --batch --find-defects [--min-photos N] [--merge|--replace]\n"
+     "               PHOTO|DIR...\n"
      "\n"
      "Removes sensor noise from JPEG photographs and 24-bit bitmaps without opening\n"
      "the window. A DIR stands for the .jpg, .jpeg, .jpe and .bmp files directly in\n"
@@ -50,6 +52,8 @@ constexpr TextRow kTexts[] = {
      "使い方: lumisan --batch [OPTION]... FILE|DIR...\n"
      "        lumisan --batch --register-defects DARKNOISE.jpg\n"
      "                [--model NAME] [--level N]\n"
+     "        lumisan --batch --find-defects [--min-photos N] [--merge|--replace]\n"
+     "                PHOTO|DIR...\n"
      "\n"
      "ウィンドウを開かずに、JPEG 写真と 24 ビットのビットマップからセンサーの\n"
      "ノイズを取り除きます。DIR は、そのフォルダーの中にある .jpg、.jpeg、.jpe、\n"
@@ -204,6 +208,27 @@ constexpr TextRow kTexts[] = {
      "（--wait SECONDS で待つ時間を延ばせます）"},
     {BatchText::MapsLockRefused, "cannot lock the defect maps in {1} ({2}); nothing was done",
      "{1} の欠落画素ファイルをロックできないため（{2}）、何もしませんでした"},
+    {BatchText::FindDefectsTakesOnly, "--find-defects takes only {1}",
+     "--find-defects と一緒に指定できるのは {1} だけです"},
+    {BatchText::OnlyWithFindDefects, "{1} is only used with --find-defects",
+     "{1} は --find-defects と一緒にだけ指定できます"},
+    {BatchText::MergeAndReplace, "--merge and --replace exclude each other",
+     "--merge と --replace は同時に指定できません"},
+    {BatchText::FindUnreadable, "{1}: skipped: it cannot be read as a JPEG file",
+     "{1}: スキップ: JPEG ファイルとして読み込めません"},
+    {BatchText::FindNoModel, "{1}: skipped: its EXIF block names no camera model",
+     "{1}: スキップ: EXIF ブロックにカメラの機種名がありません"},
+    {BatchText::FindTooFew, "{1}: skipped: {2} has {3} photos, {4} needed (--min-photos)",
+     "{1}: スキップ: {2} の写真は {3} 枚で、{4} 枚必要です（--min-photos）"},
+    {BatchText::FindGivenTwice, "{1}: skipped: given twice", "{1}: スキップ: 2 回指定されています"},
+    {BatchText::FindNotDecoded, "{1}: skipped: its picture could not be decoded",
+     "{1}: スキップ: 画像を読み込めませんでした"},
+    {BatchText::FindNoGroup, "no camera model and size has {1} photos or more", "{1} 枚以上の写真がある機種とサイズがありません"},
+    {BatchText::FindGroup, "{1}: {2} photos, {3} hot pixels found ({4} pixels with their spots)",
+     "{1}: 写真 {2} 枚から欠落画素 {3} 個（広がりを含めて {4} 画素）を見つけました"},
+    {BatchText::FindMapsExist,
+     "{1} is registered already: give --merge to add to its maps or --replace to replace them; nothing registered",
+     "{1} はすでに登録されています: 加えるなら --merge、置き換えるなら --replace を指定してください。登録していません"},
 };
 
 constexpr bool RowsFollowTheEnum() {

@@ -113,6 +113,18 @@ enum class BatchText {
   MapsWaiting,
   MapsBusy,
   MapsLockRefused,
+  // hot pixels found from photos
+  FindDefectsTakesOnly,
+  OnlyWithFindDefects,
+  MergeAndReplace,
+  FindUnreadable,
+  FindNoModel,
+  FindTooFew,
+  FindGivenTwice,
+  FindNotDecoded,
+  FindNoGroup,
+  FindGroup,
+  FindMapsExist,
 
   Count  // not a text: the number of texts above
 };

@@ -417,9 +417,13 @@ RegistrationResult RegisterFoundDefects(DefectContext& context, const GroupFindi
   }
   WriteMapSet(name, {&maps[0], &maps[1], &maps[2]}, result);
   if (result.Complete()) {
+    // The level in memory is the user's detection level, which a found map
+    // does not change.
+    const std::int32_t level = context.map.level;
     context.settings.m_csCCDModelSize = name;
     context.map = maps[0];
     LoadDefectMap(context.map, name, kLandscape);
+    context.map.level = level;
     ui.RequestRepaint();
   }
   ui.ShowMessage(result.missing.empty() ? RegisteredNotice(name)

@@ -175,7 +175,8 @@ SensorPixel TurnForOrientation(SensorPixel landscape, int width, int height, int
 // merge: the registered maps of that name are read first and the found
 // positions added to them (a damaged one stops it before anything is
 // written). Without merge the set is replaced: asking first is the
-// caller's. Returns what was written.
+// caller's. The detection level in context.map stays the user's. Returns
+// what was written.
 RegistrationResult RegisterFoundDefects(DefectContext& context, const GroupFindings& findings, bool merge);
 
 // True when any of the three map files of name exists.

@@ -563,6 +563,16 @@ void CLumisanView::OnSelectModel() {
   UserInterface().RequestRepaint();
 }
 
+RegistrationResult CLumisanView::RegisterFoundDefects(const GroupFindings& findings, bool merge) {
+  return ::RegisterFoundDefects(m_context, findings, merge);
+}
+
+void CLumisanView::PreviewMap(const DefectMap& map) {
+  m_map = map;
+  m_marks = 1;
+  UserInterface().RequestRepaint();
+}
+
 void CLumisanView::PrepareRegistration() { m_spare = *g_pImage; }
 
 void CLumisanView::OnRegisterDefects() {

@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "defects/defect_context.h"
+#include "defects/defect_finder.h"
 #include "defects/defect_map.h"
 #include "defects/detection.h"
 #include "document/commands.h"
@@ -149,6 +150,12 @@ class CLumisanView {
   bool DetectDefectsOnCurrentPicture();
   RegistrationResult RegisterDefectMapFromDialog(const CString& path, const CString& model, int width,
                                                  int height, int level);
+  // Registers the maps of defects found from photos (RegisterFoundDefects).
+  RegistrationResult RegisterFoundDefects(const GroupFindings& findings, bool merge);
+  // Shows the map on the current picture with the marks, without writing
+  // anything (the photo finder's preview); the view's own map comes back
+  // with the next load of a map.
+  void PreviewMap(const DefectMap& map);
   // Before the registration dialog is shown: keep the picture aside.
   void PrepareRegistration();
   void SelectMethod(int method);

@@ -8,6 +8,7 @@
 #include "defects/dark_frame.h"
 #include "defects/defect_map.h"
 #include "defects/pixel_replacement.h"
+#include "defects/testing/photo_set.h"
 #include "exif/exif_save.h"
 #include "exif/testing/segments_before_exif.h"
 #include "image/dib32.h"
@@ -119,6 +120,81 @@ bool HasStagingLeftovers(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().filename().string().rfind(".lumisan", 0) == 0) return true;
   return false;
+}
+
+TEST_F(BatchCommand, FindDefectsRegistersEachCamerasMapsFromItsPhotosAndAsksForMergeOrReplace) {
+  // Five photos of one camera, each of another scene, with two hot pixels;
+  // one of them a portrait; one photo of another camera.
+  std::vector<std::string> photos;
+  for (int i = 0; i < 5; ++i) {
+    CDib32 picture = Scene(i, 96, 64);
+    Plant(picture, 30, 20, PhotoRgb(255, 255, 255));
+    Plant(picture, 60, 44, PhotoRgb(40, 40, 255));
+    if (i == 3) picture = Turned(picture, kPortraitRight);
+    photos.push_back(Input("cam" + std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(WriteCameraPhoto(photos.back(), picture, "Finder Cam"));
+  }
+  const std::string other = Input("other.jpg");
+  ASSERT_TRUE(WriteCameraPhoto(other, Scene(9, 96, 64), "Other Cam"));
+
+  ProgramRun run = Batch({"--find-defects", Path("in")});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;  // the other camera's photo was skipped
+  EXPECT_NE(run.out.find(other + ": skipped: Other Cam-96x64 has 1 photos, 5 needed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Finder Cam-96x64: 5 photos, 2 hot pixels found"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Registered Finder Cam-96x64"), std::string::npos) << run.out;
+  const std::string map = Path("home/Finder Cam-96x64.ccd");
+  ASSERT_TRUE(fs::exists(map));
+  EXPECT_TRUE(fs::exists(Path("home/Finder Cam-96x64.Rccd")));
+  EXPECT_TRUE(fs::exists(Path("home/Finder Cam-96x64.Lccd")));
+  const Bytes registered = ReadBytes(map);
+
+  // Registered now: without --merge or --replace nothing is touched.
+  run = Batch({"--find-defects", photos[0], photos[1], photos[2], photos[3], photos[4]});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Finder Cam-96x64 is registered already: give --merge"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(map), registered);
+
+  // --merge adds to a map with an entry of its own; --replace drops it.
+  const CEnvScope home("LUMISAN_HOME", Path("home"));
+  DefectMap earlier;
+  ASSERT_EQ(LoadDefectMap(earlier, "Finder Cam-96x64", kLandscape), MapLoadResult::Loaded);
+  const std::size_t found = earlier.positions.size();
+  earlier.positions.push_back(PackPosition(5, 64, 60));
+  earlier.values.push_back(0);
+  ASSERT_TRUE(SaveDefectMap(earlier, "Finder Cam-96x64", kLandscape));
+  for (const char* how : {"--merge", "--replace"}) {
+    run = Batch({"--find-defects", how, "--min-photos", "5", Path("in")});
+    EXPECT_EQ(run.status, 1) << how << run.err;  // still the other camera's photo
+    DefectMap now;
+    ASSERT_EQ(LoadDefectMap(now, "Finder Cam-96x64", kLandscape), MapLoadResult::Loaded);
+    EXPECT_EQ(now.positions.size(), std::string(how) == "--merge" ? found + 1 : found) << how;
+  }
+  // Every photo used and registered: status 0; the settings select the maps.
+  run = Batch({"--find-defects", "--replace", photos[0], photos[1], photos[2], photos[3], photos[4]});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(ReadBytes(Path("cfg/Orvanta/Lumisan.conf")).size(), 0u);
+  const Bytes conf = ReadBytes(Path("cfg/Orvanta/Lumisan.conf"));
+  EXPECT_NE(std::string(conf.begin(), conf.end()).find("Finder Cam-96x64"), std::string::npos);
+
+  // Fewer photos than the minimum: nothing found, nothing registered.
+  run = Batch({"--find-defects", "--min-photos", "6", "--replace", Path("in")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no camera model and size has 6 photos or more"), std::string::npos) << run.err;
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--find-defects", "--merge", "--replace", photos[0]}, "--merge and --replace exclude each other"},
+      {{"--merge", "-o", "out", photos[0]}, "--merge is only used with --find-defects"},
+      {{"--find-defects", "-o", "out", photos[0]}, "--find-defects takes only"},
+      {{"--find-defects"}, "no FILE or DIR given"},
+  };
+  for (const auto& row : refused) {
+    run = Batch(row.args);
+    EXPECT_EQ(run.status, 2) << row.error;
+    EXPECT_NE(run.err.find(row.error), std::string::npos) << run.err;
+  }
 }
 
 TEST_F(BatchCommand, MedianKeepsTypeNameAndExifAndMatchesTheCore) {

@@ -5,6 +5,7 @@
 #include "defects/defect_finder.h"
 
 #include "defect_test_support.h"
+#include "defects/testing/photo_set.h"
 #include "defects/defect_map_file.h"
 #include "image/jpeg_file.h"
 
@@ -103,81 +104,12 @@ struct Planted {
 const std::vector<Planted> kPlanted = {
     {20, 15, Rgb(255, 255, 255)}, {70, 40, Rgb(40, 40, 255)}, {45, 50, Rgb(255, 60, 40)}, {8, 58, Rgb(230, 230, 200)}};
 
-// A scene that differs with seed: a gradient, texture, an edge and a few
-// bright points (stars) at places of its own.
-CDib32 Scene(int seed, int width = kWidth, int height = kHeight) {
-  std::mt19937 random(static_cast<unsigned>(seed) * 7919u + 1u);
-  CDib32 picture = Filled(width, height);
-  const int base = 30 + seed * 17 % 60;
-  const int edge = 10 + seed * 13 % (width - 20);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int v = base + x * 40 / width + static_cast<int>(random() % 5);
-      if (x > edge) v += 50;
-      picture.SetPixel(x, height - 1 - y, Rgb(v, v + 5, std::max(0, v - 10)));
-    }
-  for (int k = 0; k < 12; ++k) {
-    const int x = static_cast<int>(random() % width);
-    const int y = static_cast<int>(random() % height);
-    picture.SetPixel(x, height - 1 - y, Rgb(250, 250, 250));
-  }
-  return picture;
-}
-
-// A hot pixel as a camera shows it: the site itself and some of its light
-// in the eight around it.
-void Plant(CDib32& picture, int x, int y, std::uint32_t colour) {
-  const int h = picture.GetHeight();
-  auto add = [&](int px, int py, int share) {
-    const std::uint32_t old = picture.GetPixel(px, h - 1 - py);
-    int channels[3];
-    for (int c = 0; c < 3; ++c) {
-      const int was = static_cast<int>(old >> (8 * c) & 0xFF);
-      const int light = static_cast<int>(colour >> (8 * c) & 0xFF);
-      channels[c] = std::min(255, std::max(was, was + (light - was) * share / 100));
-    }
-    picture.SetPixel(px, h - 1 - py, Rgb(channels[2], channels[1], channels[0]));
-  };
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
-      if (dx || dy) add(x + dx, y + dy, 25);
-  add(x, y, 100);
-}
-
-// The picture turned a quarter clockwise (as a portrait photo of a camera
-// held to the right) or anticlockwise.
-CDib32 Turned(const CDib32& landscape, int orientation) {
-  const int w = landscape.GetWidth();
-  const int h = landscape.GetHeight();
-  CDib32 out = Filled(h, w);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const SensorPixel p = TurnForOrientation({x, y}, w, h, orientation);
-      out.SetPixel(p.x, w - 1 - p.y, landscape.GetPixel(x, h - 1 - y));
-    }
-  return out;
-}
-
 class FinderTest : public ::testing::Test {
  protected:
-  // Writes the picture as a camera JPEG (q95) naming model; returns its path.
+  // Writes the picture as a camera JPEG naming model; returns its path.
   std::string WritePhoto(const std::string& name, const CDib32& picture, const std::string& model) {
-    const int w = picture.GetWidth();
-    const int h = picture.GetHeight();
-    std::vector<JpegFile::BYTE> rgb(static_cast<std::size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const std::uint32_t p = picture.GetPixel(x, h - 1 - y);
-        JpegFile::BYTE* out = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-        out[0] = static_cast<JpegFile::BYTE>(p >> 16);
-        out[1] = static_cast<JpegFile::BYTE>(p >> 8);
-        out[2] = static_cast<JpegFile::BYTE>(p);
-      }
-    const std::string plain = bench.files.File(name + ".plain.jpg");
-    EXPECT_TRUE(JpegFile::WriteRgb(plain.c_str(), rgb.data(), w, h, true, 95));
     const std::string path = bench.files.File(name);
-    WriteFileBytes(path, model.empty() ? ReadFileBytes(plain) : WithExifModel(ReadFileBytes(plain), model));
-    std::filesystem::remove(plain);
+    EXPECT_TRUE(WriteCameraPhoto(path, picture, model));
     return path;
   }
 
@@ -186,7 +118,7 @@ class FinderTest : public ::testing::Test {
   std::vector<CString> PhotoSet(const std::string& model, int count, int seed, int turnEvery = 0) {
     std::vector<CString> paths;
     for (int i = 0; i < count; ++i) {
-      CDib32 picture = Scene(seed + i);
+      CDib32 picture = Scene(seed + i, kWidth, kHeight);
       for (const Planted& p : kPlanted) Plant(picture, p.x, p.y, p.colour);
       if (turnEvery > 0 && i % turnEvery == 0) picture = Turned(picture, kPortraitRight);
       paths.emplace_back(WritePhoto(model + "-" + std::to_string(seed + i) + ".jpg", picture, model));
@@ -275,7 +207,7 @@ TEST_F(FinderTest, GroupsByModelAndSizeAndSkipsTheRest) {
   const std::vector<CString> b = PhotoSet("Model B", 5, 200);
   photos.insert(photos.end(), b.begin(), b.end());
   const CString small = WritePhoto("small.jpg", Scene(1, 80, 48), "Model A");
-  const CString noModel = WritePhoto("nomodel.jpg", Scene(2), "");
+  const CString noModel = WritePhoto("nomodel.jpg", Scene(2, kWidth, kHeight), "");
   const std::string junk = bench.files.File("junk.jpg");
   WriteFileBytes(junk, {'n', 'o', 't'});
   photos.push_back(small);
