@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,71 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The kernel's protected-symlink rule (fs.protected_symlinks), which a link
+// we resolve ourselves escapes: in a sticky folder that everybody may write
+// (/tmp, a shared drop folder) a link is followed only by its owner or when
+// it belongs to the folder's owner, so that nobody can plant one there that
+// makes another user's save overwrite what it names.
+bool MayFollowLink(const std::string& link, const struct stat& info) {
+  struct stat folder {};
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || info.st_uid == ::geteuid() || info.st_uid == folder.st_uid;
+}
+
+// The access ACL is an extended attribute too; the user's own ones are
+// "user.*" (desktop tags, ratings). Others (security.*, trusted.*) belong to
+// the system and are not ours to copy.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+bool IsKeptAttribute(const char* name) {
+  return std::strncmp(name, "user.", 5) == 0 || std::strcmp(name, kAccessAcl) == 0;
+}
+
+// Copies the kept extended attributes of the file at path onto fd, and
+// drops an access ACL fd inherited from its folder that the original did
+// not have. Best effort: a file system without them loses them.
+void CopyExtendedAttributes(const std::string& path, int fd) {
+  std::vector<char> names;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) {
+      names.clear();
+      break;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return;  // grew meanwhile: ask again
+  }
+  bool hadAcl = false;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    if (!IsKeptAttribute(name)) continue;
+    hadAcl = hadAcl || std::strcmp(name, kAccessAcl) == 0;
+    const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (got >= 0) ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(got), 0);
+  }
+  if (!hadAcl) ::fremovexattr(fd, kAccessAcl);
+}
+
+// Gives fd the owner and group wanted, as far as this process may: root
+// (CAP_CHOWN) gives both; anybody else can give the group when they belong
+// to it, but never the file away to another user.
+void KeepOwner(int fd, uid_t owner, gid_t group) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || (now.st_uid == owner && now.st_gid == group)) return;
+  if (::fchown(fd, owner, group) == 0) return;
+  if (now.st_gid != group) ::fchown(fd, static_cast<uid_t>(-1), group);
+}
+
 // Makes the rename itself durable. The new content is already in place, so
 // a failure here changes nothing the caller could act on.
 void SyncFolderOf(const std::string& path) {
@@ -165,6 +231,9 @@ IoResult ResolveWriteTarget(const std::string& path, std::string& target) {
       target = std::move(current);
       return IoResult::Success();
     }
+    if (!MayFollowLink(current, info))
+      return IoResult::Failure(current + " is another user's link in a shared folder (sticky and writable by all), "
+                               "which is not followed");
     std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
     const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
@@ -318,6 +387,8 @@ IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) 
   m_destination = destination;
   m_newFile = newFile;
   m_keepModeAndTimes = false;
+  m_keepOwner = false;
+  m_attributesFrom.clear();
   if (destination.empty() || destination.back() == '/')
     return Fail(IoResult::Failure("no file name in '" + destination + "'"));
 
@@ -333,7 +404,9 @@ IoResult CAtomicFileWriter::Begin(const std::string& destination, bool newFile) 
     // opening it for writing would.
     if (::access(m_destination.c_str(), W_OK) != 0) return Fail(IoResult::FromErrno("cannot write " + m_destination, errno));
     mode = existing.st_mode & 07777;
+    KeepOwnerAndAttributesOf(m_destination, existing);
   }
+  m_mode = mode;
   return CreateTemporary(mode);
 }
 
@@ -364,6 +437,13 @@ IoResult CAtomicFileWriter::Write(const void* data, std::size_t size) {
   return m_status;
 }
 
+void CAtomicFileWriter::KeepOwnerAndAttributesOf(const std::string& original, const struct stat& info) {
+  m_keepOwner = true;
+  m_keptOwner = info.st_uid;
+  m_keptGroup = info.st_gid;
+  m_attributesFrom = original;
+}
+
 void CAtomicFileWriter::KeepModeAndTimesOf(const struct stat& original) {
   m_keepModeAndTimes = true;
   m_keptMode = original.st_mode & 07777;
@@ -372,9 +452,18 @@ void CAtomicFileWriter::KeepModeAndTimesOf(const struct stat& original) {
 }
 
 IoResult CAtomicFileWriter::ApplyKeptModeAndTimes() {
-  if (!m_keepModeAndTimes) return m_status;
-  if (::fchmod(m_fd, m_keptMode) != 0) return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
-  if (::futimens(m_fd, m_keptTimes) != 0) return Fail(IoResult::FromErrno("cannot set the times of " + m_temporary, errno));
+  if (m_keepOwner) {
+    KeepOwner(m_fd, m_keptOwner, m_keptGroup);
+    // A change of owner clears the set-user and set-group bits.
+    if (!m_keepModeAndTimes && ::fchmod(m_fd, m_mode) != 0)
+      return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
+  }
+  if (m_keepModeAndTimes && ::fchmod(m_fd, m_keptMode) != 0)
+    return Fail(IoResult::FromErrno("cannot set the mode of " + m_temporary, errno));
+  // After the mode: an ACL sets the group bits to its mask.
+  if (!m_attributesFrom.empty()) CopyExtendedAttributes(m_attributesFrom, m_fd);
+  if (m_keepModeAndTimes && ::futimens(m_fd, m_keptTimes) != 0)
+    return Fail(IoResult::FromErrno("cannot set the times of " + m_temporary, errno));
   return m_status;
 }
 

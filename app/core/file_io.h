@@ -66,7 +66,11 @@ IoResult WriteScratchFile(const std::string& path, const void* data, std::size_t
 // of symbolic links (a relative link read from its own folder), which need
 // not exist yet. Saving a photograph over a link so replaces what it names
 // and keeps the link, as editors do; the program's own files are not
-// written through links. Fails on a loop or a chain of more than 40 links.
+// written through links. Fails on a loop or a chain of more than 40 links,
+// and, deliberately, on a link the kernel's protected-symlink rule would not
+// follow either: one in a sticky folder that everybody may write, owned
+// neither by this user nor by the folder's owner (another user's link
+// planted in /tmp or a shared output folder).
 IoResult ResolveWriteTarget(const std::string& path, std::string& target);
 
 // Our temporary files and folders are named ".lumisan-<pid>-<machine>-<16
@@ -101,8 +105,11 @@ void RemoveStaleTemporariesNowAndThen(const std::string& folder);
 // target ask ResolveWriteTarget first). Destroying a
 // writer that was not committed (or whose commit failed) removes the
 // temporary. An existing destination must be writable by us and keeps its
-// permission bits; a new one gets 0666 & ~umask. After the first failure every later call fails with the same
-// reason.
+// permission bits, and as far as this process may its owner and group (root
+// keeps both; anybody else keeps the group where they belong to it, never
+// the owner: a file cannot be given away), its "user.*" extended attributes
+// and its access ACL; a new one gets 0666 & ~umask. After the first failure
+// every later call fails with the same reason.
 class CAtomicFileWriter {
  public:
   CAtomicFileWriter() = default;
@@ -120,6 +127,11 @@ class CAtomicFileWriter {
   // The committed file gets original's permission bits and its access and
   // modification times, as a copy of that file should.
   void KeepModeAndTimesOf(const struct stat& original);
+  // The committed file gets the owner and group of info (the file at
+  // original) as far as this process may, and that file's "user.*"
+  // extended attributes and access ACL, read at Commit. Open does so for
+  // the file it replaces.
+  void KeepOwnerAndAttributesOf(const std::string& original, const struct stat& info);
   IoResult Commit();
   // Off: Commit renames without flushing the data or the folder first.
   void SetDurable(bool durable) { m_durable = durable; }
@@ -144,6 +156,11 @@ class CAtomicFileWriter {
   bool m_newFile = false;
   bool m_keepModeAndTimes = false;
   mode_t m_keptMode = 0;
+  mode_t m_mode = 0;  // given to the temporary when it was created
+  bool m_keepOwner = false;
+  uid_t m_keptOwner = 0;
+  gid_t m_keptGroup = 0;
+  std::string m_attributesFrom;  // the file whose extended attributes are copied
   struct timespec m_keptTimes[2] = {};  // accessed, modified
   std::string m_destination;
   std::string m_temporary;

@@ -75,6 +75,7 @@ CLumisanDoc::BackupResult CLumisanDoc::BackupOriginal() {
   writer.OpenNew(backup.str());
   writer.Write(bytes.data(), bytes.size());
   writer.KeepModeAndTimesOf(original);
+  writer.KeepOwnerAndAttributesOf(g_csFilePath.str(), original);
   const IoResult made = writer.Commit();
   if (made) return BackupResult::Created;
   // Another instance made it between our look and our commit.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 namespace fs = std::filesystem;
 
@@ -583,6 +585,140 @@ TEST_F(BatchCommand, AHeldMapsLockIsWaitedForVisiblyAndGivenUpOnNamingTheHolder)
     EXPECT_TRUE(fs::is_empty(Path("home"))) << "nothing was registered";
   }
   ::close(held);
+}
+
+// Owners, extended attributes and links of shared folders; other users are
+// taken on with setpriv, so these need root (as CI runs).
+constexpr uid_t kUserA = 1001;
+constexpr uid_t kUserB = 1002;
+constexpr uid_t kUserC = 1003;
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  return size < 0 ? std::string("(none)") : value.substr(0, static_cast<std::size_t>(size));
+}
+
+// An access ACL in the kernel's xattr form: the owner, the group and the
+// others rw-/rw-/r--, and user C rw- (with the mask rw-).
+std::string AclGrantingUserC() {
+  std::string acl;
+  auto u16 = [&](unsigned v) { acl += char(v & 0xFF), acl += char(v >> 8); };
+  auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
+  u32(2);  // version
+  const struct { unsigned tag, perm, id; } entries[] = {
+      {0x01, 6, ~0u}, {0x02, 6, kUserC}, {0x04, 6, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+  for (const auto& e : entries) u16(e.tag), u16(e.perm), u32(e.id);
+  return acl;
+}
+
+struct Ownership {
+  uid_t owner;
+  gid_t group;
+  unsigned mode;
+  std::string tags;
+  std::string acl;
+  bool operator==(const Ownership&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Ownership& o) {
+  return out << o.owner << ":" << o.group << " " << std::oct << o.mode << std::dec << " tags '" << o.tags
+             << "' acl of " << o.acl.size() << " bytes";
+}
+Ownership OwnershipOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_gid, info.st_mode & 07777u, Attribute(path, "user.xdg.tags"),
+          Attribute(path, "system.posix_acl_access")};
+}
+
+TEST_F(BatchCommand, SavingInPlaceKeepsOwnerGroupAttributesAndAclWhereTheProcessMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  // User A's photograph, tagged by the desktop and shared with user C, in a
+  // folder A's group may write; B, in A's group, repairs it. B cannot give
+  // the new file to A, but keeps A's group, so A can still write it.
+  const std::string shared = Path("shared");
+  fs::create_directory(shared);
+  for (const std::string& folder : {m_temp.Path(), Path("home"), Path("cfg")}) ::chmod(folder.c_str(), 0777);
+  ASSERT_EQ(::chown(shared.c_str(), kUserA, kUserA), 0);
+  ::chmod(shared.c_str(), 0775);
+  const struct {
+    const char* who;
+    std::vector<std::string> as;  // setpriv's options; empty: this process's user (root)
+    uid_t owner;                  // the owner the result gets
+  } rows[] = {
+      {"root", {}, kUserA},
+      {"user B in A's group", {"--reuid=1002", "--regid=1002", "--groups=1001"}, kUserB},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.who);
+    fs::remove_all(shared + "/Original");
+    const std::string photo = shared + "/photo.jpg";
+    CopyFile(FixturePath(kCanon), photo);
+    ASSERT_EQ(::chown(photo.c_str(), kUserA, kUserA), 0);
+    ::chmod(photo.c_str(), 0664);
+    ASSERT_EQ(::setxattr(photo.c_str(), "user.xdg.tags", "red,travel", 10, 0), 0);
+    const std::string acl = AclGrantingUserC();
+    ASSERT_EQ(::setxattr(photo.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    const Ownership before = OwnershipOf(photo);
+
+    std::vector<std::string> argv;
+    if (!row.as.empty()) {
+      argv = {"/usr/bin/setpriv"};
+      argv.insert(argv.end(), row.as.begin(), row.as.end());
+    }
+    argv.insert(argv.end(), {LUMISAN_EXECUTABLE, "--batch", "--method", "median", "--in-place", photo});
+    const ProgramRun run = RunProgram(argv, m_temp.Path(), Environment());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(OwnershipOf(photo), (Ownership{row.owner, kUserA, 0664, "red,travel", acl}));
+    EXPECT_EQ(OwnershipOf(shared + "/Original/photo.jpg"), (Ownership{row.owner, kUserA, 0664, "red,travel", acl}))
+        << "the backup";
+    EXPECT_EQ(before.tags, "red,travel");
+    const ProgramRun writable =
+        RunProgram({"/usr/bin/setpriv", "--reuid=1001", "--regid=1001", "--clear-groups", "/usr/bin/test", "-w", photo},
+                   m_temp.Path(), {});
+    EXPECT_EQ(writable.status, 0) << "user A can still write the photograph";
+  }
+}
+
+TEST_F(BatchCommand, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make other users' links";
+  // Another user's link planted at an output name in a sticky folder that
+  // everybody may write used to make the batch overwrite what it named.
+  const std::string canon = AddInput(kCanon);
+  const struct {
+    const char* what;
+    unsigned folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  } rows[] = {
+      {"another user's link in a sticky shared folder", 01777, 0, kUserA, false},
+      {"our own link there", 01777, 0, 0, true},
+      {"the folder owner's link there", 01777, kUserA, kUserA, true},
+      {"another user's link in a folder that is not sticky", 0777, 0, kUserA, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string out = Path("drop");
+    fs::remove_all(out);
+    fs::create_directory(out);
+    ASSERT_EQ(::chown(out.c_str(), row.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(out.c_str(), row.folderMode), 0);
+    const std::string victim = Path("victim.jpg");
+    WriteBytes(victim, {'m', 'i', 'n', 'e'});
+    const std::string link = out + "/" + kCanon;
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), row.linkOwner, 0), 0);
+    const ProgramRun run = Batch({"--method", "median", "-o", out, canon});
+    EXPECT_EQ(run.status, row.followed ? 0 : 1) << run.out << run.err;
+    EXPECT_EQ(ReadBytes(victim) == Bytes({'m', 'i', 'n', 'e'}), !row.followed);
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (!row.followed)
+      EXPECT_NE(run.out.find(link + " is another user's link in a shared folder (sticky and writable by all), "
+                                    "which is not followed"),
+                std::string::npos)
+          << run.out;
+  }
 }
 
 TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
