@@ -712,9 +712,16 @@ void CMainFrame::PrintOn(QPrinter* printer) {
 // Window placement and closing
 
 void CMainFrame::RestoreWindowPlacement() {
-  const QSize screen = this->screen() ? this->screen()->availableGeometry().size() : QSize(1024, 768);
-  m_placement = RestorePlacement(*m_profile, screen.width(), screen.height());
+  const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  m_placement = RestorePlacement(*m_profile, CRect(area.left(), area.top(), area.left() + area.width(),
+                                                   area.top() + area.height()));
   ApplyWindowPlacement();
+  // Before the window is mapped: the window manager maximises it from the
+  // start, and un-maximising brings back the normal rectangle just set.
+  if (m_placement->maximized) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    m_normalFrameUnframed = true;
+  }
 }
 
 void CMainFrame::ApplyWindowPlacement() {
@@ -722,34 +729,51 @@ void CMainFrame::ApplyWindowPlacement() {
   // saved. Before the window manager has framed the window the frame is not
   // known yet; the first exposure applies the rectangle again (eventFilter).
   m_frameSize = FrameSize();
-  move(m_placement->left, m_placement->top);
-  resize(QSize(m_placement->width, m_placement->height) - m_frameSize);
+  const QRect outer(m_placement->left, m_placement->top, m_placement->width, m_placement->height);
+  m_normalFrame = m_previousNormalFrame = outer;
+  move(outer.topLeft());
+  resize(outer.size() - m_frameSize);
   update();
 }
 
 QSize CMainFrame::FrameSize() const { return frameGeometry().size() - geometry().size(); }
 
+bool CMainFrame::Zoomed() const { return isMaximized() || isFullScreen(); }
+
+void CMainFrame::NoteNormalFrame() {
+  // Only the user's own moves and sizes of the normal window count; the
+  // placement being restored sets the rectangle itself.
+  if (!isVisible() || m_placement || Zoomed() || isMinimized()) return;
+  if (frameGeometry() == m_normalFrame) return;
+  m_previousNormalFrame = m_normalFrame;
+  m_normalFrame = frameGeometry();
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose && m_placement &&
       windowHandle()->isExposed()) {
-    if (FrameSize() != m_frameSize && !isMaximized() && !isFullScreen()) ApplyWindowPlacement();
+    if (FrameSize() != m_frameSize && !Zoomed()) ApplyWindowPlacement();
     m_placement.reset();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::SaveWindowPlacement() {
+  // A maximised (or full-screen) window stores where it will restore to,
+  // and that it was maximised, never its maximised size.
+  const QRect frame = Zoomed() ? m_normalFrame : frameGeometry();
   WindowPlacement p;
-  // Where a maximised window will restore to.
-  // normalGeometry() is the client area's; the frame's corner is stored.
-  const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-  const bool zoomed = isMaximized() || isFullScreen();
-  const QPoint corner = zoomed ? normalGeometry().topLeft() - frameOffset : pos();
-  p.left = corner.x();
-  p.top = corner.y();
-  p.width = frameGeometry().width();
-  p.height = frameGeometry().height();
+  p.left = frame.x();
+  p.top = frame.y();
+  p.width = frame.width();
+  p.height = frame.height();
+  p.maximized = isMaximized() || (isFullScreen() && m_maximizedBeforeFullScreen);
   SavePlacement(*m_profile, p);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  NoteNormalFrame();
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -778,6 +802,7 @@ void CMainFrame::hideEvent(QHideEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  NoteNormalFrame();
   WrapBars();
 }
 
@@ -806,6 +831,18 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  // The window manager may send the maximised size before it says the
+  // window is maximised; that size was never the normal one.
+  if (event->type() == QEvent::WindowStateChange && Zoomed() && m_normalFrame == frameGeometry())
+    m_normalFrame = m_previousNormalFrame;
+  // A window that started maximised got its normal rectangle before the
+  // window manager framed it: once it is normal, the first exposure puts
+  // it where it was, frame included, as at the start.
+  if (event->type() == QEvent::WindowStateChange && !Zoomed() && m_normalFrameUnframed) {
+    m_normalFrameUnframed = false;
+    m_placement = WindowPlacement{m_normalFrame.width(), m_normalFrame.height(), m_normalFrame.x(),
+                                  m_normalFrame.y(), false};
+  }
   // B let go in another window never comes here.
   if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_originalHeld)
     HoldOriginal(false);

@@ -123,6 +123,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void keyReleaseEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   struct FrameCommand;
@@ -182,6 +183,9 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void RestoreWindowPlacement();
   void ApplyWindowPlacement();
   QSize FrameSize() const;
+  // Maximised or full screen: the normal rectangle is elsewhere.
+  bool Zoomed() const;
+  void NoteNormalFrame();
   void SaveWindowPlacement();
 
   CQSettingsProfile* m_profile;
@@ -208,6 +212,13 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   // window, and the frame size it was applied with.
   std::optional<WindowPlacement> m_placement;
   QSize m_frameSize;
+  // The outer rectangle of the normal (not maximised) window, and the one
+  // before it, which a maximising window manager's early resize may have
+  // replaced.
+  QRect m_normalFrame;
+  QRect m_previousNormalFrame;
+  bool m_maximizedBeforeFullScreen = false;
+  bool m_normalFrameUnframed = false;  // restored maximised, frame not yet known
   int m_workDepth = 0;
   bool m_revertingMethodText = false;
   bool m_originalToggled = false;  // the toolbar's and menu's toggle

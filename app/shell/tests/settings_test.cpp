@@ -145,7 +145,8 @@ TEST(WindowPlacement, RestoreClampsToTheScreen) {
       {"too small", 200, 200, 10, 20, {400, 300, 10, 20}},
       {"too large", 5000, 5000, 0, 0, {1920, 1080, 0, 0}},
       {"left near the far edge", 800, 600, 1920 - 50, 0, {800, 600, 0, 0}},
-      {"left at the margin", 800, 600, 1920 - 100, 1080 - 100, {800, 600, 1820, 980}},
+      {"left at the margin: moved in", 800, 600, 1920 - 100, 1080 - 100, {800, 600, 1120, 480}},
+      {"hanging over the far edges", 640, 480, 1500, 900, {640, 480, 1280, 600}},
       {"negative corner", 800, 600, -5, -1, {800, 600, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -154,12 +155,30 @@ TEST(WindowPlacement, RestoreClampsToTheScreen) {
     if (c.height >= 0) profile.WriteProfileInt("Window", "Window size cy", c.height);
     if (c.left != -1) profile.WriteProfileInt("Window", "Window pos x", c.left);
     if (c.top != -1) profile.WriteProfileInt("Window", "Window pos y", c.top);
-    const WindowPlacement p = RestorePlacement(profile, 1920, 1080);
+    const WindowPlacement p = RestorePlacement(profile, CRect(0, 0, 1920, 1080));
     EXPECT_EQ(p.width, c.expected.width) << c.name;
     EXPECT_EQ(p.height, c.expected.height) << c.name;
     EXPECT_EQ(p.left, c.expected.left) << c.name;
     EXPECT_EQ(p.top, c.expected.top) << c.name;
+    EXPECT_FALSE(p.maximized) << c.name;
   }
+}
+
+// A panel at the top or left makes the available area start away from 0;
+// the window never goes under it. The maximised state travels beside the
+// normal rectangle.
+TEST(WindowPlacement, TheAvailableAreaAndTheMaximisedStateRoundTrip) {
+  const CRect area(64, 30, 64 + 1216, 30 + 994);
+  CMemoryProfile profile;
+  EXPECT_EQ(RestorePlacement(profile, area).left, 64);
+  EXPECT_EQ(RestorePlacement(profile, area).top, 30);
+  SavePlacement(profile, {700, 500, 10, 10, true});
+  const WindowPlacement p = RestorePlacement(profile, area);
+  EXPECT_EQ(p.left, 64);
+  EXPECT_EQ(p.top, 30);
+  EXPECT_EQ(p.width, 700);
+  EXPECT_EQ(p.height, 500);
+  EXPECT_TRUE(p.maximized);
 }
 
 }  // namespace

@@ -1158,11 +1158,25 @@ void Stop(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
+// What a shell command prints, or "" when it cannot run.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
 // Under a real window manager, which adds its frame after the window is
-// mapped: what a run saves is where the next run puts the window, so it
-// stays where the user left it however often the program starts.
+// mapped and maximises windows itself: what a run saves is where the next
+// run puts the window, so it stays where the user left it however often
+// the program starts; a maximised window comes back maximised and keeps
+// its normal rectangle apart; a stored rectangle hanging off the screen
+// comes back wholly on it.
 TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
-  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox"})
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xprop"})
     if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
   int displayPipe[2];
   ASSERT_EQ(::pipe(displayPipe), 0);
@@ -1174,7 +1188,8 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
   const ssize_t got = ::read(displayPipe[0], number, sizeof number - 1);
   ::close(displayPipe[0]);
   ASSERT_GT(got, 0);
-  const std::string display = "DISPLAY=:" + std::string(number, std::strcspn(number, "\n"));
+  const std::string displayName = ":" + std::string(number, std::strcspn(number, "\n"));
+  const std::string display = "DISPLAY=" + displayName;
   CTempFolder home;
   const pid_t wm = Spawn({"/usr/bin/openbox"}, {display, "HOME=" + home.Path()});
   QTest::qWait(500);
@@ -1182,15 +1197,20 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
   const std::string photo = home.File("photo.jpg");
   fs::copy_file(LUMISAN_SAMPLE, photo);
   const std::string conf = home.File("Orvanta/Lumisan.conf");
-  {
+  struct Stored {
+    int left, top, width, height, maximized;
+  };
+  const auto store = [&](const Stored& p) {
     QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
-    settings.setValue("Window/Window pos x", 120);
-    settings.setValue("Window/Window pos y", 90);
-    settings.setValue("Window/Window size cx", 640);
-    settings.setValue("Window/Window size cy", 480);
-  }
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
+    settings.setValue("Window/Window pos x", p.left);
+    settings.setValue("Window/Window pos y", p.top);
+    settings.setValue("Window/Window size cx", p.width);
+    settings.setValue("Window/Window size cy", p.height);
+    settings.setValue("Window/Window maximized", p.maximized);
+  };
+  // One run of the program; what it saved, and the window manager's state
+  // of its window while it ran.
+  const auto run = [&](std::string* state) {
     {
       QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
       settings.remove("Recent File List");
@@ -1204,13 +1224,44 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
     for (int i = 0; i < 200 && ReadBytes(conf).find("File1=") == std::string::npos; ++i)
       QTest::qWait(50);
     QTest::qWait(1000);
+    const std::string active = Capture("xprop -display " + displayName + " -root _NET_ACTIVE_WINDOW");
+    const std::size_t id = active.find("0x");
+    if (id != std::string::npos)
+      *state = Capture("xprop -display " + displayName + " -id " + active.substr(id, active.find_first_of(", \n", id) - id) +
+                       " _NET_WM_STATE");
     Stop(program);
     QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
-    EXPECT_EQ(settings.value("Window/Window pos x").toInt(), 120);
-    EXPECT_EQ(settings.value("Window/Window pos y").toInt(), 90);
-    EXPECT_EQ(settings.value("Window/Window size cx").toInt(), 640);
-    EXPECT_EQ(settings.value("Window/Window size cy").toInt(), 480);
+    return Stored{settings.value("Window/Window pos x").toInt(), settings.value("Window/Window pos y").toInt(),
+                  settings.value("Window/Window size cx").toInt(), settings.value("Window/Window size cy").toInt(),
+                  settings.value("Window/Window maximized").toInt()};
+  };
+  const auto expectStored = [](const Stored& got, const Stored& want) {
+    EXPECT_EQ(got.left, want.left);
+    EXPECT_EQ(got.top, want.top);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.maximized, want.maximized);
+  };
+
+  store({120, 90, 640, 480, 0});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::string state;
+    expectStored(run(&state), {120, 90, 640, 480, 0});
+    EXPECT_EQ(state.find("MAXIMIZED"), std::string::npos) << state;
   }
+  // Quitting a maximised window keeps the normal rectangle.
+  store({120, 90, 640, 480, 1});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i + 10);
+    std::string state;
+    expectStored(run(&state), {120, 90, 640, 480, 1});
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+  }
+  // Hanging over the right and bottom edges: moved in as far as it takes.
+  store({1000, 900, 640, 480, 0});
+  std::string state;
+  expectStored(run(&state), {1280 - 640, 1024 - 480, 640, 480, 0});
   Stop(wm);
   Stop(server);
 }
