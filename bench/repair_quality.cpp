@@ -16,11 +16,14 @@
 
 #include "defects/dark_frame.h"
 #include "defects/detection.h"
+#include "defects/footprint_fill.h"
+#include "defects/footprints.h"
 #include "defects/pixel_replacement.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 #include "image/jpeg_repair.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +71,7 @@ struct Case {
   Shot shot;
   CDib32 photo, truth, dark;
   std::vector<bool> visibleInPhoto;
+  int noiseFloor = 0;
 };
 
 // What a method hands back: the repaired picture, and which hot pixels its
@@ -84,6 +88,25 @@ Repair ReplaceAtLevel(const Case& c, int level) {
   FindDefects(c.dark, level, positions, values, &count);
   Repair repair{c.photo, MaskOfPositions(positions, c.dark.GetWidth(), c.dark.GetHeight())};
   ReplaceDefectPixels(repair.picture, positions);
+  return repair;
+}
+
+Repair Interpolate(const Case& c, int level, bool grow, int ring) {
+  std::vector<std::uint32_t> positions, values;
+  std::int32_t count = 0;
+  FindDefects(c.dark, level, positions, values, &count);
+  Repair repair{c.photo, MaskOfPositions(positions, c.dark.GetWidth(), c.dark.GetHeight())};
+  const Footprints footprints = GrowFootprints(positions, c.photo.GetWidth(), c.photo.GetHeight(),
+                                               grow ? &c.dark : nullptr, c.noiseFloor, ring);
+  FillFootprints(repair.picture, footprints);
+  return repair;
+}
+
+Repair DarkDetector(const Case& c, int ring) {
+  Repair repair{c.photo, {}};
+  Footprints footprints;
+  FootprintsOfDarkFrame(c.dark, c.noiseFloor, footprints, ring);
+  FillFootprints(repair.picture, footprints);
   return repair;
 }
 
@@ -173,6 +196,16 @@ int main(int argc, char** argv) {
       methods.emplace_back("replace L" + std::to_string(level),
                            [level](const Case& c) { return ReplaceAtLevel(c, level); });
     methods.emplace_back("dark subtraction", Subtract);
+    for (const int level : options.levels) {
+      methods.emplace_back("interp ring L" + std::to_string(level),
+                           [level](const Case& c) { return Interpolate(c, level, false, 1); });
+      methods.emplace_back("interp grown L" + std::to_string(level),
+                           [level](const Case& c) { return Interpolate(c, level, true, 1); });
+    }
+    methods.emplace_back("interp grown Lfloor", [](const Case& c) { return Interpolate(c, c.noiseFloor, true, 1); });
+    methods.emplace_back("interp grown2 Lfloor", [](const Case& c) { return Interpolate(c, c.noiseFloor, true, 2); });
+    methods.emplace_back("dark detector", [](const Case& c) { return DarkDetector(c, 1); });
+    methods.emplace_back("dark detector ring2", [](const Case& c) { return DarkDetector(c, 2); });
 
     std::vector<Row> rows(methods.size());
     std::map<int, DetectionFigures> detection;
@@ -186,6 +219,7 @@ int main(int argc, char** argv) {
       c.truth = DecodeJpeg(c.shot.truth);
       c.dark = DecodeJpeg(c.shot.darkNoise);
       c.visibleInPhoto = VisibleHotPixels(c.photo, c.truth, c.shot.hotPixels);
+      c.noiseFloor = NoiseFloor(c.dark);
       for (const int level : options.levels) {
         std::vector<std::uint32_t> positions, values;
         std::int32_t count = 0;

@@ -96,6 +96,15 @@ constexpr CommandLineOption kBatchOptions[] = {
      "8x8 ブロックだけを再符号化します（メディアンフィルタでは\n"
      "元のテーブルで全体を再符号化）。できないファイルは品質の\n"
      "設定で保存し、その理由を表示します"},
+    {nullptr, "--interpolate", nullptr, &Flag<&BatchOptions::interpolate>, kRepairRun,
+     "replace and dark: grow each defect to its spot and fill the\n"
+     "spot from the pixels around it, along the direction of least\n"
+     "change; the dark frame then only locates the defects. Every\n"
+     "other pixel stays as it is",
+     "replace と dark で、欠落画素をそのにじみまで広げ、周りの\n"
+     "画素から変化の最も少ない方向に補間して埋めます。ダーク\n"
+     "フレームは欠落画素の位置を知るためだけに使います。ほかの\n"
+     "画素は変えません"},
     {nullptr, "--model", "NAME", &Text<&BatchOptions::model>, kRepairRun | kRegistrationRun,
      "the registered model to repair with, as the program lists\n"
      "it (MODEL-WIDTHxHEIGHT); default: the program's selection.\n"
@@ -173,6 +182,11 @@ constexpr CommandLineOption kBatchOptions[] = {
      "欠落画素ファイルを使っている別の Lumisan プロセス（登録、\n"
      "またはこの実行が登録するときの補正）を待つ秒数。過ぎると\n"
      "終了ステータス 1 で終わります。既定は 60、0 は待ちません"},
+    {nullptr, "--per-channel", nullptr, &Flag<&BatchOptions::perChannel>, kRegistrationRun,
+     "compare each colour channel with the level, not only the\n"
+     "luminance, so that blue and red hot pixels are found too",
+     "輝度だけでなく各色チャンネルをレベルと比べます。青や赤の\n"
+     "輝点も検出されます"},
     {"-h", "--help", nullptr, &Flag<&BatchOptions::help>, kEveryRun,
      "show this help and exit",
      "この説明を表示して終了します"},

@@ -129,6 +129,7 @@ std::string CBatchRunner::Configure(const BatchOptions& options) {
   if (options.method) m_view.SelectMethod(*options.method);
   if (options.quality) settings.m_nJpegQuality = *options.quality;
   if (options.lossless) m_view.SetLosslessSave(true);
+  if (options.interpolate) settings.m_bInterpolate = true;
   if (!options.model.IsEmpty()) {
     settings.m_csCCDModelSize = options.model;
     LoadDefectMap(m_view.Map(), options.model, kLandscape);
@@ -294,7 +295,11 @@ std::string CBatchRunner::Register(const BatchOptions& options) {
   Settings& settings = m_view.GetSettings();
   const CString name = CString::Formatted("%s-%dx%d", model.c_str(), info.width, info.height);
   const CString previous = settings.m_csCCDModelSize;
+  // For this registration only: the window's choice is the program's own.
+  const bool perChannel = settings.m_bPerChannel;
+  if (options.perChannel) settings.m_bPerChannel = true;
   const RegistrationResult result = m_view.RegisterDefectMapFromDialog(path, model, info.width, info.height, level);
+  settings.m_bPerChannel = perChannel;
   if (!result.Complete()) {
     settings.m_csCCDModelSize = previous;
     const std::string said = m_ui.Notices().empty() ? std::string() : ": " + OneLine(m_ui.Notices().back());

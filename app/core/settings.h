@@ -32,6 +32,8 @@ struct Settings {
   int m_nMethod;                   // 1 pixel replacement, 2 dark-frame subtraction, 3 median filter
   bool m_bMarkLightPixel;          // defect marks shown
   bool m_bLosslessSave;            // save JPEGs in their own coding ("repair in place")
+  bool m_bInterpolate;             // pixel replacement and dark frames fill grown footprints
+  bool m_bPerChannel;              // registration compares each channel with the level
 };
 
 enum class SettingType { String, Int, Flag };

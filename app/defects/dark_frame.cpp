@@ -6,6 +6,8 @@
 #include "core/settings.h"
 #include "core/user_interface.h"
 #include "defects/camera_checks.h"
+#include "defects/footprint_fill.h"
+#include "defects/footprints.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 
@@ -83,6 +85,14 @@ void SubtractDarkFramePixels(CDib32& image, const CDib32& dark) {
   if (striped && rows == darkHeight) ui.SetProgress(rowPercent(darkHeight - 1));
 }
 
+void RepairFromDarkFrame(CDib32& image, const CDib32& dark) {
+  Footprints footprints;
+  // A frame with more pixels standing out than any sensor has defects is no
+  // dark frame: nothing is touched rather than most of the photograph.
+  if (!FootprintsOfDarkFrame(dark, NoiseFloor(dark), footprints)) return;
+  FillFootprints(image, PlaceFootprints(footprints, image.GetWidth(), image.GetHeight()));
+}
+
 void SubtractDarkFrame(DefectContext& context) {
   const Settings& settings = context.settings;
   CUserInterface& ui = UserInterface();
@@ -112,7 +122,10 @@ void SubtractDarkFrame(DefectContext& context) {
     return;
   }
   ui.SetStatusText(kSubtractingStatus);
-  SubtractDarkFramePixels(*g_pImage, dark);
+  if (settings.m_bInterpolate)
+    RepairFromDarkFrame(*g_pImage, dark);
+  else
+    SubtractDarkFramePixels(*g_pImage, dark);
   ui.RequestRepaint();
   ui.SetStatusText("");
   g_bModified = true;

@@ -18,8 +18,18 @@ void RegisterDarkFrame(Settings& settings, const CString& file, const CString& m
 // the undo copy, the dark frame loaded and subtracted from the current
 // picture with status texts and progress. No registered dark frame, a
 // declined check or a dark frame that cannot be read end it with the picture
-// unchanged.
+// unchanged. With m_bInterpolate the frame only locates the defects
+// (RepairFromDarkFrame) and nothing is subtracted.
 void SubtractDarkFrame(DefectContext& context);
+
+// The dark frame as a detector: its pixels that stand out of their local
+// median by more than its noise floor, in any channel, grown by a ring
+// (defects/footprints.h), are filled in image from their surroundings
+// (defects/footprint_fill.h), placed as the subtraction places the frame.
+// Every other pixel stays as it is, so the frame's noise never enters the
+// photograph. A frame of which more than two million pixels stand out is no
+// dark frame and changes nothing.
+void RepairFromDarkFrame(CDib32& image, const CDib32& dark);
 
 // The subtraction itself, over the rows and columns of dark (bottom-up, so a
 // smaller dark frame covers the bottom-left part). Where the dark pixel's

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/user_interface.h"
 #include "defects/defect_map.h"
+#include "defects/footprints.h"
 #include "defects/maps_lock.h"
 #include "defects/registration_p.h"
 #include "exif/exif_reader.h"
@@ -120,19 +121,20 @@ CString RegistrationBusyNotice(const CMapsLock& lock) {
          "）が欠落画素ファイルを使い終わらないため、登録できませんでした。\r\nしばらくしてから、もう一度登録してください。\r\n";
 }
 
-// The map files of a registered name as they stood before a registration.
-// When the new set cannot be written whole, the files it replaced are put
-// back, so that the landscape and portrait maps of a name never come from
-// two different dark-noise pictures. New files of an incomplete set stay:
-// they replace nothing.
+// The map files of a registered name, with their footprints, as they stood
+// before a registration. When the new set cannot be written whole, the files
+// it replaced are put back, so that the landscape and portrait maps of a name
+// and their footprints never come from two different dark-noise pictures.
+// New files of an incomplete set stay: they replace nothing.
 class CPreviousMapSet {
  public:
   explicit CPreviousMapSet(const CString& name) {
-    for (const int orientation : {kLandscape, kPortraitRight, kPortraitLeft}) {
-      const CString file = MapFilePath(name, orientation);
-      std::vector<std::uint8_t> bytes;
-      if (!file.IsEmpty() && ReadWholeFile(file.str(), bytes, kMaxMapFileBytes)) m_files.push_back({file, std::move(bytes)});
-    }
+    for (const int orientation : {kLandscape, kPortraitRight, kPortraitLeft})
+      for (const CString& file : {MapFilePath(name, orientation), FootprintFilePath(name, orientation)}) {
+        std::vector<std::uint8_t> bytes;
+        if (!file.IsEmpty() && ReadWholeFile(file.str(), bytes, kMaxMapFileBytes))
+          m_files.push_back({file, std::move(bytes)});
+      }
   }
   bool IsEmpty() const { return m_files.empty(); }
   // Best effort: a file that cannot be put back keeps the new map.
@@ -183,6 +185,13 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   // file could not be written.
   DefectMap landscape = map;
   std::array<std::optional<DefectMap>, 2> portrait;
+  // Each map's footprints grown through the picture it was detected in.
+  // Rotation changes no pixel's neighbourhood, so the rotated copies share
+  // the landscape picture's noise floor.
+  const int noiseFloor = NoiseFloor(*g_pImage);
+  const Footprints landscapeFootprints =
+      GrowFootprints(landscape.positions, g_pImage->GetWidth(), g_pImage->GetHeight(), g_pImage, noiseFloor);
+  std::array<Footprints, 2> portraitFootprints;
 
   // The rotated copies are decoded into the picture while the spare copy
   // keeps the dark-noise picture. Swaps instead of copies: the picture's
@@ -192,12 +201,15 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   {
     CRotatedCopies copies(name);
     for (std::size_t i = 0; i < portrait.size(); ++i)
-      if (DetectRotatedMap(context, path, kMapSetOrientations[i + 1], copies, landscape.level, width, height))
+      if (DetectRotatedMap(context, path, kMapSetOrientations[i + 1], copies, landscape.level, width, height)) {
         portrait[i] = map;
+        portraitFootprints[i] = GrowFootprints(map.positions, g_pImage->GetWidth(), g_pImage->GetHeight(), g_pImage,
+                                               noiseFloor);
+      }
   }
   std::swap(context.spare, *g_pImage);
   WriteMapSet(name, {&landscape, portrait[0] ? &*portrait[0] : nullptr, portrait[1] ? &*portrait[1] : nullptr},
-              result);
+              result, {&landscapeFootprints, &portraitFootprints[0], &portraitFootprints[1]});
   map = std::move(landscape);
   map.width = width;
   map.height = height;
@@ -243,13 +255,18 @@ bool TakeRegistrationLock(CMapsLock& lock) {
   return locked;
 }
 
-void WriteMapSet(const CString& name, const std::array<const DefectMap*, 3>& maps, RegistrationResult& result) {
+void WriteMapSet(const CString& name, const std::array<const DefectMap*, 3>& maps, RegistrationResult& result,
+                 const std::array<const Footprints*, 3>& footprints) {
   const CPreviousMapSet previous(name);
   result.ran = true;
   for (std::size_t i = 0; i < maps.size(); ++i) {
     const int orientation = kMapSetOrientations[i];
     const bool made = maps[i] && SaveDefectMap(*maps[i], name, orientation);
     (made ? result.written : result.missing).push_back(MapFilePath(name, orientation));
+    // A map's footprints belong to its set: one that cannot be written
+    // makes the set incomplete as its map would.
+    if (made && footprints[i] && !SaveMapFootprints(*maps[i], *footprints[i], name, orientation))
+      result.missing.push_back(FootprintFilePath(name, orientation));
   }
   if (!result.missing.empty() && !previous.IsEmpty()) {
     previous.PutBack();
@@ -258,7 +275,8 @@ void WriteMapSet(const CString& name, const std::array<const DefectMap*, 3>& map
 }
 
 bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& positions,
-                 std::vector<std::uint32_t>& values, std::int32_t* count) {
+                 std::vector<std::uint32_t>& values, std::int32_t* count, DetectionRule rule) {
+  const bool anyChannel = rule == DetectionRule::AnyChannel;
   const int width = image.GetWidth();
   const int height = image.GetHeight();
   // No luminance is above 255; every one is above a negative level.
@@ -271,7 +289,7 @@ bool FindDefects(const CDib32& image, int level, std::vector<std::uint32_t>& pos
       if (prefilter && end - start == kChunk && !ChunkMayExceed(row + start, level)) continue;
       for (int c = start; c < end; ++c) {
         const std::uint32_t pixel = row[c];
-        if (!MayExceed(pixel, level) || CDib32::LuminanceOf(pixel) <= level) continue;
+        if (!MayExceed(pixel, level) || (!anyChannel && CDib32::LuminanceOf(pixel) <= level)) continue;
         if (++*count > kMaxDefects) return false;
         positions.push_back(PackPosition(c, height, r));
         values.push_back(pixel);
@@ -310,6 +328,16 @@ LuminanceHistogram CountLuminances(const CDib32& image) {
   return histogram;
 }
 
+LuminanceHistogram CountBrightestChannels(const CDib32& image) {
+  LuminanceHistogram histogram{};
+  const std::uint32_t* pixels = image.Bits();
+  for (std::size_t i = 0; i < image.PixelCount(); ++i) {
+    const std::uint32_t p = pixels[i];
+    ++histogram[std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF})];
+  }
+  return histogram;
+}
+
 std::int64_t DefectsAboveLevel(const LuminanceHistogram& histogram, int level) {
   std::int64_t count = 0;
   for (int l = std::max(level + 1, 0); l < static_cast<int>(histogram.size()); ++l) count += histogram[l];
@@ -321,7 +349,8 @@ bool DetectDefects(DefectContext& context, const CDib32& image) {
   map.positions.clear();
   map.values.clear();
   map.count = 0;
-  if (!FindDefects(image, map.level, map.positions, map.values, &map.count)) {
+  const DetectionRule rule = context.settings.m_bPerChannel ? DetectionRule::AnyChannel : DetectionRule::Luminance;
+  if (!FindDefects(image, map.level, map.positions, map.values, &map.count, rule)) {
     UserInterface().ShowMessage(kTooManyDefectsNotice);
     map.positions.clear();
     map.values.clear();

@@ -5,6 +5,8 @@
 #include "core/user_interface.h"
 #include "defects/camera_checks.h"
 #include "defects/defect_map.h"
+#include "defects/footprint_fill.h"
+#include "defects/footprints.h"
 #include "image/dib32.h"
 
 #include <algorithm>
@@ -51,7 +53,12 @@ void ReplaceDefects(DefectContext& context) {
   KeepForUndo(context);
   ui.BeginWaitCursor();
   context.busy = 1;
-  ReplaceDefectPixels(*g_pImage, map.positions);
+  if (settings.m_bInterpolate) {
+    const int width = g_pImage->GetWidth(), height = g_pImage->GetHeight();
+    FillFootprints(*g_pImage, MapFootprints(map, ChooseOrientation(width, height, settings.m_bPortraitRight), width, height));
+  } else {
+    ReplaceDefectPixels(*g_pImage, map.positions);
+  }
   ui.RequestRepaint();
   g_bModified = true;
   g_bProcessed = true;

@@ -14,7 +14,9 @@ class CDib32;
 // (when switched on) against the map's registered name, the map for the
 // file's orientation, then every defect replaced in the current picture with
 // the undo copy taken first. Declining a check, or no registered name, ends
-// it with the picture unchanged.
+// it with the picture unchanged. With m_bInterpolate the map's footprints
+// (defects/footprints.h: the file beside the map, or the positions with a
+// ring) are filled from their surroundings instead (defects/footprint_fill.h).
 void ReplaceDefects(DefectContext& context);
 
 // Replaces every listed defect of image (positions as in DefectMap) so that

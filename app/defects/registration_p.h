@@ -5,6 +5,7 @@
 
 #include "defects/defect_map.h"
 #include "defects/detection.h"
+#include "defects/footprints.h"
 
 #include <platform/cstring.h>
 
@@ -27,7 +28,10 @@ CString IncompleteNotice(const CString& name, const std::vector<CString>& missin
 // the busy notice and gives up.
 bool TakeRegistrationLock(CMapsLock& lock);
 
-// Writes maps[i] as the file of (name, kMapSetOrientations[i]); a null map
-// could not be made and counts as missing. When any is missing, the files
-// the set replaced are put back (earlierSetKept). Fills result.
-void WriteMapSet(const CString& name, const std::array<const DefectMap*, 3>& maps, RegistrationResult& result);
+// Writes maps[i] as the file of (name, kMapSetOrientations[i]), and
+// footprints[i], when given, beside it (defects/footprints.h); a null map
+// could not be made and counts as missing, as does a footprint file that
+// cannot be written. When any is missing, the files the set replaced (maps
+// and footprints) are put back (earlierSetKept). Fills result.
+void WriteMapSet(const CString& name, const std::array<const DefectMap*, 3>& maps, RegistrationResult& result,
+                 const std::array<const Footprints*, 3>& footprints = {});

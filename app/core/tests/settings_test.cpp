@@ -20,7 +20,8 @@ const std::vector<std::string> kKeysInOrder = {
     "DarkFrame/m_csDarkFrameModel",  "DarkFrame/m_nDarkFrameImageWidth",
     "DarkFrame/m_nDarkFrameImageHeight", "Settings/m_bFitWindow",
     "Settings/m_nMethod",            "Settings/m_bMarkLightPixel",
-    "Save/m_bLosslessSave",
+    "Save/m_bLosslessSave",          "Settings/m_bInterpolate",
+    "CCD/m_bPerChannel",
 };
 
 TEST(Settings, EmptyProfileGivesTheDefaults) {
@@ -46,6 +47,8 @@ TEST(Settings, EmptyProfileGivesTheDefaults) {
   EXPECT_EQ(s.m_nMethod, 3);
   EXPECT_TRUE(s.m_bMarkLightPixel);
   EXPECT_FALSE(s.m_bLosslessSave);
+  EXPECT_FALSE(s.m_bInterpolate);
+  EXPECT_FALSE(s.m_bPerChannel);
 }
 
 TEST(Settings, WritesEveryKeyInTableOrder) {
@@ -70,6 +73,8 @@ TEST(Settings, RoundTripsChangedValuesAndStoresFlagsAsZeroOrOne) {
   s.m_nMethod = 1;
   s.m_bMarkLightPixel = false;
   s.m_bLosslessSave = true;
+  s.m_bInterpolate = true;
+  s.m_bPerChannel = true;
   CMemoryProfile profile;
   WriteSettings(profile, s);
   EXPECT_EQ(profile.GetProfileString("Settings", "m_bPortraitRight", "?"), "0");
@@ -89,6 +94,8 @@ TEST(Settings, RoundTripsChangedValuesAndStoresFlagsAsZeroOrOne) {
   EXPECT_EQ(back.m_nMethod, 1);
   EXPECT_FALSE(back.m_bMarkLightPixel);
   EXPECT_TRUE(back.m_bLosslessSave);
+  EXPECT_TRUE(back.m_bInterpolate);
+  EXPECT_TRUE(back.m_bPerChannel);
 }
 
 TEST(Settings, AnyNonZeroFlagIsOn) {

@@ -224,7 +224,10 @@ TEST(RegisterDefectMap, WritesTheThreeMapsAndCleansUp) {
   RegisterDefectMap(bench.context, path.c_str(), model, kWidth, kHeight, 10);
 
   const std::string name = "Forged S40-64x48";
-  EXPECT_EQ(FolderListing(bench.home.Path()), (std::vector<std::string>{name + ".Lccd", name + ".Rccd", name + ".ccd"}));
+  // Each map with its footprints beside it.
+  EXPECT_EQ(FolderListing(bench.home.Path()),
+            (std::vector<std::string>{name + ".Lccd", name + ".Lccd.fp", name + ".Rccd", name + ".Rccd.fp", name + ".ccd",
+                                      name + ".ccd.fp"}));
   const auto landscape = ExpectedPositions([](int x, int y) { return std::pair{x, y}; });
   const auto right = ExpectedPositions([](int x, int y) { return std::pair{kHeight - 1 - y, x}; });
   const auto left = ExpectedPositions([](int x, int y) { return std::pair{y, kWidth - 1 - x}; });
@@ -353,7 +356,9 @@ TEST(RegisterDefectMap, WaitsWhileAnotherRunHoldsTheProgramFolder) {
     EXPECT_TRUE(result.Complete());
     EXPECT_EQ(result.written, (std::vector<CString>{CString(bench.Home("M-64x48.ccd")), CString(bench.Home("M-64x48.Rccd")),
                                                     CString(bench.Home("M-64x48.Lccd"))}));
-    EXPECT_EQ(FolderListing(bench.home.Path()), (std::vector<std::string>{"M-64x48.Lccd", "M-64x48.Rccd", "M-64x48.ccd"}));
+    EXPECT_EQ(FolderListing(bench.home.Path()),
+              (std::vector<std::string>{"M-64x48.Lccd", "M-64x48.Lccd.fp", "M-64x48.Rccd", "M-64x48.Rccd.fp", "M-64x48.ccd",
+                                        "M-64x48.ccd.fp"}));
   }
 }
 
@@ -366,7 +371,7 @@ TEST(RegisterDefectMap, FilesAtTheNamesOfTheRotatedCopiesAreLeftAlone) {
     std::ifstream in(bench.Home(name));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own") << name;
   }
-  EXPECT_EQ(FolderListing(bench.home.Path()).size(), 5u) << "no rotated copy is left";
+  EXPECT_EQ(FolderListing(bench.home.Path()).size(), 8u) << "no rotated copy is left";
 }
 
 TEST(RegisterDefectMap, RotatedCopiesOfAKilledRegistrationAreSweptByTheNext) {
@@ -401,7 +406,8 @@ TEST(RegisterDefectMap, RotatedCopiesOfAKilledRegistrationAreSweptByTheNext) {
   // The maps are written once all three are made, so the killed one left
   // no map of M either.
   EXPECT_EQ(FolderListing(bench.home.Path()),
-            (std::vector<std::string>{"N-64x48.Lccd", "N-64x48.Rccd", "N-64x48.ccd"}));
+            (std::vector<std::string>{"N-64x48.Lccd", "N-64x48.Lccd.fp", "N-64x48.Rccd", "N-64x48.Rccd.fp", "N-64x48.ccd",
+                                      "N-64x48.ccd.fp"}));
 }
 
 TEST(RegisterDefectMap, MapsThatCannotBeWrittenAreReportedNotCelebrated) {
