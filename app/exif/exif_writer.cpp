@@ -86,7 +86,7 @@ bool CExifCopier::Fail(std::string reason) {
 int CExifCopier::LoadApp1(const char* path) {
   std::vector<std::uint8_t> file;
   IoResult read = ReadWholeFile(path ? path : "", file, kMaxFileBytes);
-  if (read) return LoadApp1FromBytes(std::move(file));
+  if (read) return LoadApp1FromBytes(file);
   m_lastFailure.clear();
   m_pFileData.clear();
   m_pApp1 = nullptr;
@@ -95,16 +95,20 @@ int CExifCopier::LoadApp1(const char* path) {
   return 0;
 }
 
-int CExifCopier::LoadApp1FromBytes(std::vector<std::uint8_t> file) {
+int CExifCopier::LoadApp1FromBytes(const std::vector<std::uint8_t>& file) {
   m_lastFailure.clear();
-  m_pFileData = std::move(file);
+  m_pFileData.clear();
   m_pApp1 = nullptr;
   m_nApp1Length = 0;
-  const App1Search found = FindApp1(m_pFileData);
+  const App1Search found = FindApp1(file);
   if (found.length == 0) {
     Fail(found.failure);
     return 0;
   }
+  // Only the file's start up to the end of the segment: a save holds the
+  // photograph's bytes already, and a second copy of them would be its
+  // largest allocation after the picture.
+  m_pFileData.assign(file.begin(), file.begin() + long(found.lengthField + std::size_t(found.length)));
   m_pApp1 = m_pFileData.data() + found.lengthField;
   m_nApp1Length = found.length;
   return m_nApp1Length;

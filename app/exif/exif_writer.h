@@ -36,8 +36,8 @@ class CExifCopier {
   // (which counts its own two bytes), or 0 when there is none, the file is
   // no JPEG or cannot be read, or the segment runs past the end of the file.
   int LoadApp1(const char* path);
-  // LoadApp1 on the file's bytes already in memory (taken over).
-  int LoadApp1FromBytes(std::vector<std::uint8_t> file);
+  // LoadApp1 on the file's bytes already in memory.
+  int LoadApp1FromBytes(const std::vector<std::uint8_t>& file);
 
   // Writes the segment found by the last LoadApp1 (m_nApp1Length bytes from
   // m_pApp1) as the whole content of path. False when none was found.
@@ -77,7 +77,7 @@ class CExifCopier {
   // Fields, in this order.
   CExifInfo m_exif;                     // the record PatchAsciiTag reads with
   int32_t m_nApp1Length;                // length field of the last LoadApp1's APP1; 0: none
-  std::vector<std::uint8_t> m_pFileData;  // the whole file read by the last LoadApp1
+  std::vector<std::uint8_t> m_pFileData;  // the last LoadApp1's file up to the end of its APP1; empty: none
   std::vector<std::uint8_t> m_pDestData;  // the destination as read by MergeApp1
   const std::uint8_t* m_pApp1;          // the APP1 length field inside m_pFileData, or nullptr
   std::vector<std::uint8_t> m_pApp1Data;  // the APP1 file as read by MergeApp1
