@@ -44,9 +44,9 @@ constexpr TextRow kTexts[] = {
      "               PHOTO|DIR...\n"
      "\n"
      "Removes sensor noise from JPEG photographs and 24-bit bitmaps without opening\n"
-     "the window. A DIR stands for the .jpg, .jpeg, .jpe and .bmp files directly in\n"
-     "it. Each result keeps the input's file name and type; a JPEG keeps its EXIF\n"
-     "block, with the date and time set to the moment of saving.\n"
+     "the window. A DIR stands for the .jpg, .jpeg, .jpe, .jfif, .jif and .bmp files\n"
+     "directly in it. Each result keeps the input's file name and type; a JPEG keeps\n"
+     "its EXIF block, with the date and time set to the moment of saving.\n"
      "\n"
      "Options:\n",
      "使い方: lumisan --batch [OPTION]... FILE|DIR...\n"
@@ -57,8 +57,8 @@ constexpr TextRow kTexts[] = {
      "\n"
      "ウィンドウを開かずに、JPEG 写真と 24 ビットのビットマップからセンサーの\n"
      "ノイズを取り除きます。DIR は、そのフォルダーの中にある .jpg、.jpeg、.jpe、\n"
-     ".bmp のファイルを表します。結果は入力と同じファイル名と形式で保存します。\n"
-     "JPEG は EXIF ブロックを保ち、その日時を保存した時刻にします。\n"
+     ".jfif、.jif、.bmp のファイルを表します。結果は入力と同じファイル名と形式で\n"
+     "保存します。JPEG は EXIF ブロックを保ち、その日時を保存した時刻にします。\n"
      "\n"
      "オプション:\n"},
     {BatchText::BatchUsageTail,

@@ -21,6 +21,11 @@ class CLumisanDoc {
   // The framework's new: the view starts over with its initial update.
   void OnNewDocument();
 
+  // The save commands: the backup the settings ask for, then the host's
+  // SaveWithExif (the window's or the batch's), which has the view save
+  // the picture with the photograph's source (CLumisanView::SaveTo) and
+  // presents the report. SaveImage writes over g_csFilePath; SaveImageAs
+  // asks for a name first.
   void SaveImage();
   void SaveImageAs();
 

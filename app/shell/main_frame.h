@@ -86,6 +86,9 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   bool ChooseRegisteredModel(const std::vector<CString>& models, CString* name) override;
   bool ChooseDarkFrame(DarkFrameChoice* choice) override;
   void ShowRegistrationDialog() override;
+  // The view's save with the question about a photograph replaced on
+  // disk (CLumisanView::SaveAsking); the report goes to the status bar, a
+  // failure to "Write Error".
   void SaveWithExif(const CString& destination) override;
 
   // Seams for tests: message boxes and the desktop's opening of files and
