@@ -1,5 +1,7 @@
 #include "document/registration_logic.h"
 
+#include "defects/defect_finder.h"
+
 #include "core/app_state.h"
 #include "core/user_interface.h"
 #include "document/commands.h"
@@ -98,12 +100,16 @@ bool CRegistrationDialogLogic::DetectionPreview() {
   return ok;
 }
 
-void CRegistrationDialogLogic::Accept(const CString& path, const CString& model,
+bool CRegistrationDialogLogic::Accept(const CString& path, const CString& model,
                                       const CString& widthText, const CString& heightText) {
   const int width = static_cast<int>(std::strtol(widthText, nullptr, 10));
   const int height = static_cast<int>(std::strtol(heightText, nullptr, 10));
+  const CString name = CString::Formatted("%s-%dx%d", model.c_str(), width, height);
+  if (!path.IsEmpty() && !model.IsEmpty() && MapSetExists(name) && !UserInterface().AskYesNo(ReplaceMapsQuestion(name)))
+    return false;
   m_view->RegisterDefectMapFromDialog(path, model, width, height, m_level);
   m_view->SelectMethod(kMethodReplace);
+  return true;
 }
 
 void CRegistrationDialogLogic::Cancel() {

@@ -36,8 +36,10 @@ class CRegistrationDialogLogic {
   void SliderMoved(int position);
   // Detection on the current picture; false when over the limit.
   bool DetectionPreview();
-  // OK: registers the maps and selects pixel replacement.
-  void Accept(const CString& path, const CString& model, const CString& widthText,
+  // OK: registers the maps and selects pixel replacement. When maps of that
+  // model and size are registered already, asks first; No registers nothing
+  // and returns false (the dialog stays open).
+  bool Accept(const CString& path, const CString& model, const CString& widthText,
               const CString& heightText);
   // Cancel or the close box: the view's file comes back.
   void Cancel();

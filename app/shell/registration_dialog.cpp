@@ -161,11 +161,12 @@ void CRegistrationDialog::Browse() {
 }
 
 void CRegistrationDialog::accept() {
-  const bool done = Work([this] {
-    m_logic.Accept(FromQString(m_path->text()), FromQString(m_info->Model()),
-                   FromQString(m_info->Width()), FromQString(m_info->Height()));
+  bool registered = false;
+  const bool done = Work([&] {
+    registered = m_logic.Accept(FromQString(m_path->text()), FromQString(m_info->Model()),
+                                FromQString(m_info->Width()), FromQString(m_info->Height()));
   });
-  if (done) QDialog::accept();
+  if (done && registered) QDialog::accept();
 }
 
 bool CRegistrationDialog::Restore() {

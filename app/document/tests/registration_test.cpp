@@ -197,6 +197,22 @@ TEST_F(DocumentTest, RegistrationOkWritesTheMapsAndSelectsPixelReplacement) {
   EXPECT_EQ(ui.Messages().back().rfind("E4600-400x300\r\nの欠落画素を登録しました。", 0), 0u);
   EXPECT_EQ(view->Map().positions.size(), previewDefects);
   EXPECT_FALSE(view->IsBusy());
+
+  // Registering that model and size again asks first: No keeps the maps
+  // and the dialog; Yes replaces them.
+  EXPECT_TRUE(ui.Questions().empty());
+  const std::string before = ReadBytes(folder.File("E4600-400x300.ccd"));
+  const std::size_t notices = ui.Messages().size();
+  dialog.SliderReleased(50, false);
+  ui.Answer(false);
+  EXPECT_FALSE(dialog.Accept(darkPath, dialog.Info().model, "400", "300"));
+  ASSERT_EQ(ui.Questions().size(), 1u);
+  EXPECT_EQ(ui.Questions()[0], ReplaceMapsQuestion("E4600-400x300").str());
+  EXPECT_EQ(ReadBytes(folder.File("E4600-400x300.ccd")), before);
+  EXPECT_EQ(ui.Messages().size(), notices);
+  ui.Answer(true);
+  EXPECT_TRUE(dialog.Accept(darkPath, dialog.Info().model, "400", "300"));
+  EXPECT_NE(ReadBytes(folder.File("E4600-400x300.ccd")), before);  // level 50 finds fewer
 }
 
 // The count the dialog shows while the slider moves is the count that OK
