@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/paths.h"
+#include "exif/appended_images.h"
 #include "exif/exif_writer.h"
 #include "exif/jpeg_metadata.h"
 #include "exif/own_coding_save_p.h"
@@ -83,6 +84,9 @@ SaveReport SavePhoto(const PhotoSource& source, const CDib32& picture, const CSt
     copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
   }
   if (jpeg && !segmentsCopied) jpeg_metadata::CarryMetadata(source.bytes, bytes);
+  // The block repair's picture may have another length than the source's:
+  // the previews behind it come along with every offset into them kept.
+  if (segmentsCopied) appended_images::CarryAppendedImages(source.bytes, bytes);
 
   const bool overSource = IsSourceFile(source, target);
   IoResult landed = WriteWholeFile(target, bytes.data(), bytes.size());

@@ -108,15 +108,24 @@ bool CarryMetadata(const std::vector<std::uint8_t>& source, std::vector<std::uin
     std::copy_n(source.begin() + long(sourceJfif->start + kJfifDensityAt), kJfifDensityBytes,
                 encoded.begin() + long(targetJfif->start + kJfifDensityAt));
 
+  // The encoder's JFIF header is dropped where the source photograph had
+  // none (an EXIF file from a camera): nothing is invented. A source that is
+  // no JPEG (a bitmap) has no segments to go by and keeps it.
+  std::vector<Segment> kept = target;
+  if (!sourceJfif && targetJfif && source.size() >= 2 && source[0] == kMarkerPrefix && source[1] == kStartOfImage) {
+    encoded.erase(encoded.begin() + long(targetJfif->start), encoded.begin() + long(targetJfif->start + targetJfif->size));
+    kept = HeaderSegments(encoded.data(), encoded.size());
+  }
+
   std::set<SegmentKind> present;
-  for (const Segment& s : target) present.insert(s.kind);
+  for (const Segment& s : kept) present.insert(s.kind);
   std::vector<std::uint8_t> inserted;
   for (const Segment& s : CarriedSegments(sourceSegments)) {
     if (present.count(s.kind)) continue;
     inserted.insert(inserted.end(), source.begin() + long(s.start), source.begin() + long(s.start + s.size));
   }
   if (inserted.empty()) return true;
-  encoded.insert(encoded.begin() + long(InsertionPoint(target)), inserted.begin(), inserted.end());
+  encoded.insert(encoded.begin() + long(InsertionPoint(kept)), inserted.begin(), inserted.end());
   return true;
 }
 

@@ -6,7 +6,8 @@
 // comments (COM), and the JFIF density (patched into the encoder's own JFIF
 // header). Left behind on a re-encode: the multi-picture index (APP2 "MPF")
 // and the preview images appended after the end of the picture, which
-// address the old coding's byte layout; the encoder's tables, Adobe APP14 and
+// address the old coding's byte layout (a block-mode save keeps them, see
+// appended_images.h); the encoder's tables, Adobe APP14 and
 // any segment this program cannot vouch for. The EXIF block itself travels
 // through CExifCopier.
 #pragma once
@@ -50,7 +51,8 @@ bool CarriedOnReencode(SegmentKind kind);
 // Copies the carried segments of source into encoded, the encoder's complete
 // JPEG file: they go, in source order, behind encoded's leading APP segments
 // (its JFIF header and the merged EXIF block), and source's JFIF density
-// replaces the encoder's. Segments of the carried kinds that encoded already
+// replaces the encoder's. A JPEG source without a JFIF header gives a
+// result without one: the encoder's is removed. Segments of the carried kinds that encoded already
 // holds are left alone and none is added twice. Returns false, with encoded
 // unchanged, when encoded is not a JPEG file.
 bool CarryMetadata(const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& encoded);

@@ -146,6 +146,9 @@ struct CarefulReader {
     return d.Run([&] { coefficients = jpeg_read_coefficients(&d.info); }) && coefficients && !watch.damaged;
   }
   const char* Message() const { return d.Failed() || !watch.damaged ? d.Message() : watch.message; }
+  // After the coefficients: the bytes up to the end of the picture's end
+  // marker (what follows is appended data the library never reads).
+  std::size_t BytesRead() const { return source.next - source.manager.bytes_in_buffer; }
 };
 
 Result Refuse(Refusal refusal, std::string reason) {
@@ -405,10 +408,6 @@ bool SourceTablesSuffice(const jpeg_decompress_struct& info, const BlockRows& ro
 // ---------------------------------------------------------------------------
 // Writing.
 
-bool IsMultiPictureIndex(const jpeg_marker_struct& marker) {
-  return marker.marker == JPEG_APP0 + 2 && marker.data_length >= 4 && std::memcmp(marker.data, "MPF", 4) == 0;
-}
-
 void UseSourceHuffmanTables(const SourceHuffman& tables, int components, j_compress_ptr to) {
   const auto copy = [to](JHUFF_TBL*& target, const JHUFF_TBL& table) {
     if (!target) target = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(to));
@@ -446,7 +445,7 @@ bool WriteCoefficients(Compressor& w, CarefulReader& r, jvirt_barray_ptr* coeffi
       w.info.optimize_coding = TRUE;
     jpeg_write_coefficients(&w.info, coefficients);
     for (jpeg_saved_marker_ptr m = from.marker_list; m; m = m->next)
-      if (!IsMultiPictureIndex(*m)) jpeg_write_marker(&w.info, m->marker, m->data, m->data_length);
+      jpeg_write_marker(&w.info, m->marker, m->data, m->data_length);
     jpeg_finish_compress(&w.info);
   });
 }
@@ -509,6 +508,8 @@ void UseSourceCoding(const jpeg_decompress_struct& from, j_compress_ptr to) {
     to->comp_info[c].quant_tbl_no = from.comp_info[c].quant_tbl_no;
   }
   to->restart_interval = from.restart_interval;
+  // A JFIF header only where the source had one: nothing is invented.
+  to->write_JFIF_header = from.saw_JFIF_marker;
   if (from.saw_JFIF_marker) {
     to->density_unit = from.density_unit;
     to->X_density = from.X_density;
@@ -567,15 +568,22 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   result.blocksTotal = TotalBlocks(reader.d.info);
   // The source's tables may lack a code a new block needs (an optimised
   // table has codes only for what its own picture used); then the tables
-  // are fitted, at the cost of a second pass over the coefficients.
+  // are fitted, at the cost of a second pass over the coefficients. So they
+  // are too when the source's tables would make the picture grow by more
+  // than a hundredth (dense changes, say), if that makes it smaller.
   const bool keepTables = SourceTablesSuffice(reader.d.info, rows, sourceTables, changed);
-  {
+  const auto write = [&](bool fitted, ByteVector& into) {
     Compressor writer;
-    MemoryDestination destination(output, source.size() + 65536);
-    if (!WriteCoefficients(writer, reader, coefficients, keepTables ? &sourceTables : nullptr, destination)) {
-      output.clear();
-      return Refuse(Refusal::WriteFailed, writer.Message());
-    }
+    MemoryDestination destination(into, source.size() + 65536);
+    if (WriteCoefficients(writer, reader, coefficients, fitted ? nullptr : &sourceTables, destination)) return Result{};
+    into.clear();
+    return Refuse(Refusal::WriteFailed, writer.Message());
+  };
+  if (Result written = write(!keepTables, output); !written.ok()) return written;
+  const std::size_t picture = reader.BytesRead();
+  if (keepTables && output.size() > picture + picture / 100) {
+    ByteVector fitted;
+    if (write(true, fitted).ok() && fitted.size() < output.size()) output.swap(fitted);
   }
   if (Result verified = ReadBack(output, reader.d.info, rows); !verified.ok()) {
     output.clear();

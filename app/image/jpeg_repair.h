@@ -55,16 +55,17 @@ struct Result {
 // content keeps its exact coefficients wherever the change rounds to zero,
 // and the original's decoder rounding and clamping are not quantized a
 // second time. The new file keeps the source's quantization and Huffman
-// tables, its restart interval and every marker segment in order, except
-// the multi-picture index (APP2 "MPF"); the preview images appended behind
-// the picture are left out as well, since both address the old file's byte
-// layout and show the unrepaired picture.
+// tables, its restart interval and every APP and COM segment in order (the
+// multi-picture index too); it ends with the picture's end marker: what the
+// source holds behind it (appended previews) is the caller's to carry,
+// since its offsets depend on the new picture's length.
 //
 // The source's Huffman tables are kept only when they hold a code for every
 // symbol the new file needs (an optimised table has codes only for what its
 // own picture used; a changed block also changes the DC difference of the
-// block coded after it); otherwise, and for a source of several scans,
-// tables fitted to the new coefficients are written (progressive sources
+// block coded after it) and the picture grows by no more than 1 % with them
+// (else fitted ones, when they are smaller); otherwise, and for a source of
+// several scans, tables fitted to the new coefficients are written (progressive sources
 // always get a progressive file with fitted tables). Before the result is
 // returned it is read back, entropy decoding only, and every block of every
 // component compared with what was meant: any difference is refused
@@ -85,8 +86,8 @@ Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32
 // Encodes processed with the source's quantization tables, component
 // sampling, restart interval and JFIF density, and the standard Huffman
 // tables (one pass, as the usual save); progressive, with fitted tables,
-// when the source is. The result holds only the encoder's JFIF
-// header: the caller carries the metadata. The header is checked as for
+// when the source is. The result holds only the encoder's JFIF header,
+// and that only when the source has one: the caller carries the metadata. The header is checked as for
 // RepairChangedBlocks (a quantization step of 0 would divide by zero in the
 // encoder); the scans are not read.
 Result ReencodeLikeSource(const std::vector<std::uint8_t>& source, const CDib32& processed,

@@ -37,13 +37,6 @@ std::vector<std::string> ExifTags(const std::string& path) {
 
 // exiftool's validation findings; the block's own findings come along
 // unchanged, so the saved file may show those and nothing more.
-std::set<std::string> Findings(const std::string& path) {
-  std::set<std::string> findings;
-  for (const std::string& line : Lines(Exiftool({"-validate", "-warning", "-error", "-a", "-s", path})))
-    if (line.rfind("Validate", 0) != 0) findings.insert(line);
-  return findings;
-}
-
 std::time_t ParseExifTime(const std::string& text) {
   std::tm t{};
   if (!strptime(text.c_str(), "%Y:%m:%d %H:%M:%S", &t)) return -1;
@@ -104,6 +97,12 @@ size_t CarriedBytes(const Bytes& file) {
   for (const jpeg_metadata::Segment& s : jpeg_metadata::HeaderSegments(file.data(), file.size()))
     if (jpeg_metadata::CarriedOnReencode(s.kind)) total += s.size;
   return total;
+}
+
+bool HasJfifHeader(const Bytes& file) {
+  for (const jpeg_metadata::Segment& s : jpeg_metadata::HeaderSegments(file.data(), file.size()))
+    if (s.kind == jpeg_metadata::SegmentKind::JfifHeader) return true;
+  return false;
 }
 
 std::string Thumbnail(const std::string& path) {
@@ -172,10 +171,12 @@ TEST_F(SaveWithExifTest, EverySavedFixtureKeepsItsBlockAndGetsTheSavingTime) {
     ASSERT_TRUE(Save(source, saved, &failure)) << failure;
     const std::time_t after = std::time(nullptr);
 
-    // FF D8 FF E1, the block, the encoder's output behind its start of image.
+    // FF D8 FF E1, the block, the encoder's output behind its start of image
+    // (its JFIF header only where the photograph had one: 18 bytes)...
     const Bytes bytes = ReadBytes(saved);
+    const size_t jfif = HasJfifHeader(ReadBytes(source)) ? 0 : 18;
     // ... and the other metadata segments the photograph carries.
-    EXPECT_EQ(bytes.size(), encoderOutput + block.size() + 2 + CarriedBytes(ReadBytes(source)));
+    EXPECT_EQ(bytes.size(), encoderOutput - jfif + block.size() + 2 + CarriedBytes(ReadBytes(source)));
     ASSERT_GE(bytes.size(), 4 + block.size());
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, 0xE1}));
 

@@ -83,6 +83,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::set<std::string> Findings(const std::string& path) {
+  std::set<std::string> findings;
+  for (const std::string& line : Lines(Exiftool({"-validate", "-warning", "-error", "-a", "-s", path})))
+    if (line.rfind("Validate", 0) != 0) findings.insert(line);
+  return findings;
+}
+
+
 Bytes TiffBuilder::U16(std::uint16_t v) const {
   return m_intel ? Bytes{uint8_t(v), uint8_t(v >> 8)} : Bytes{uint8_t(v >> 8), uint8_t(v)};
 }

@@ -6,6 +6,7 @@
 #include "core/testing/temp_folder.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ std::string ExiftoolPath();
 std::string Exiftool(const std::vector<std::string>& args);
 
 std::vector<std::string> Lines(const std::string& text);
+
+// What exiftool finds wrong with a file (its warnings and errors, with
+// -validate), one line each.
+std::set<std::string> Findings(const std::string& path);
 
 // A TIFF structure built entry by entry. Values of up to four bytes go into
 // the value field, longer ones into a data area behind the directories.

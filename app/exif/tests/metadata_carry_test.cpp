@@ -87,7 +87,8 @@ TEST(CarryMetadata, ADamagedSourceGivesWhatStandsBeforeTheDamage) {
   source.resize(source.size() - 4);  // the APP13 runs past the end
   Bytes encoded = Join({kSoi, Segment(0xE0, Jfif(0, 1)), Segment(0xDA, "s"), kEoi});
   ASSERT_TRUE(CarryMetadata(source, encoded));
-  EXPECT_EQ(encoded, Join({kSoi, Segment(0xE0, Jfif(0, 1)), comment, Segment(0xDA, "s"), kEoi}));
+  // The source had no JFIF header, so the result has none either.
+  EXPECT_EQ(encoded, Join({kSoi, comment, Segment(0xDA, "s"), kEoi}));
 }
 
 // Every metadata tag exiftool finds, group and name first, values as

@@ -246,12 +246,9 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   EXPECT_EQ(result.blocksTotal, total);
   EXPECT_GT(differing, long(touched.size()) / 2);
 
-  // The comment travels; the multi-picture index and the preview behind the
-  // picture do not.
-  auto expected = before.markers;
-  std::erase_if(expected, [](const auto& m) { return m.second.rfind(std::string("MPF\0", 4), 0) == 0; });
-  EXPECT_EQ(expected.size(), before.markers.size() - 1);
-  EXPECT_EQ(after.markers, expected);
+  // Every segment travels, the multi-picture index too; the file ends with
+  // the picture's end marker (the preview behind it is the caller's).
+  EXPECT_EQ(after.markers, before.markers);
   ASSERT_GE(repaired.size(), 2u);
   EXPECT_EQ(repaired[repaired.size() - 2], 0xFF);
   EXPECT_EQ(repaired.back(), 0xD9);
