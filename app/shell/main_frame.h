@@ -1,8 +1,12 @@
-// CMainFrame: the program's one top-level window. Menu, toolbar with text
-// labels, the method bar, the status bar with the progress indicator and the
-// status text, window placement, help and home page. It is the core's user
-// interface and the host of the view's controller; it decides the enabled and
-// checked state of every action in one place (UpdateActions).
+// CMainFrame: the program's one top-level window. Its rooms:
+// - main_frame.cpp: the window itself: the method bar, the status bar's
+//   panes, placement, key and window events, closing;
+// - main_frame_commands.cpp: the one table of commands, the menu and
+//   toolbars built from it (CreateMenus, CreateToolBar), the one place that
+//   decides every action's enabled and checked state (UpdateActions), and
+//   the frame's own handlers;
+// - main_frame_ui.cpp: the Qt side of the core's user interface and of the
+//   view's host (message boxes, cursor, progress, status, dialogs).
 #pragma once
 
 // moc cannot parse the C++20 standard headers these pull in; it needs none
@@ -111,6 +115,10 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QProgressBar* Progress() const { return m_progress; }
   CRegistrationDialog* RegistrationDialog() const { return m_registration; }
   QMenu* RecentMenu() const { return m_recentMenu; }
+  // The one table of commands (main_frame_p.h): id, menu text, keys,
+  // toolbar label and image, who serves it.
+  struct FrameCommand;
+  static std::span<const FrameCommand> Commands();
   // The menu or toolbar actions of a command.
   QList<QAction*> Actions(UINT id) const;
   QString StatusText() const { return m_statusText; }
@@ -129,8 +137,6 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void moveEvent(QMoveEvent* event) override;
 
  private:
-  struct FrameCommand;
-  static std::span<const FrameCommand> Commands();
   // The row of a command; null for ids the frame does not know.
   static const FrameCommand* FindCommand(UINT id);
   QAction* MakeAction(const FrameCommand& command, const QString& text);
