@@ -17,14 +17,14 @@ namespace {
 
 constexpr const char* kApp1FileName = "_cpexif.tmp";
 
-// Whether writing to target replaces the source's own file: the same file
-// as read, or (when another file has taken its place) the same final path.
-bool IsSourceFile(const PhotoSource& source, const std::string& target) {
+// After a write to target: whether the source's name now holds the file
+// just written (the write replaced the source, reached by whatever path; a
+// hard link to it under another name does not count, since only that name
+// was replaced). The identity of the file at the source's name, when so.
+bool NameNowHoldsTheWrittenFile(const PhotoSource& source, const std::string& target, FileIdentity& identity) {
   if (source.IsEmpty()) return false;
-  FileIdentity there;
-  if (there.Take(target.c_str()) && there.SameFileAs(source.identity)) return true;
-  std::string sourceTarget;
-  return ResolveWriteTarget(source.path.str(), sourceTarget) && sourceTarget == target;
+  FileIdentity written;
+  return written.Take(target.c_str()) && identity.Take(source.path) && identity.SameFileAs(written);
 }
 
 }  // namespace
@@ -88,16 +88,15 @@ SaveReport SavePhoto(const PhotoSource& source, const CDib32& picture, const CSt
   // the previews behind it come along with every offset into them kept.
   if (segmentsCopied) appended_images::CarryAppendedImages(source.bytes, bytes);
 
-  const bool overSource = IsSourceFile(source, target);
   IoResult landed = WriteWholeFile(target, bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason());
   report.outcome = SaveReport::Outcome::Saved;
   report.bytesWritten = bytes.size();
-  if (overSource) {
+  if (FileIdentity identity; NameNowHoldsTheWrittenFile(source, target, identity)) {
     PhotoSource written;
     written.path = source.path;
     written.format = format;
-    written.identity.Take(source.path);
+    written.identity = identity;
     written.bytes = std::move(bytes);
     report.newSource = std::move(written);
   }

@@ -343,6 +343,41 @@ TEST_F(SaveWithExifTest, TheBlockTravelsWhereverItStandsBeforeTheScan) {
   }
 }
 
+// The written file is the new source exactly where it took the source's
+// name: saved over it, or through a link to it; not under a hard link's
+// other name (only that name is replaced) nor elsewhere.
+TEST_F(SaveWithExifTest, TheWrittenFileIsTheNewSourceWhereItReplacedTheSourcesName) {
+  const struct { const char* what; bool newSource; } rows[] = {
+      {"over the source", true}, {"through a link to it", true}, {"under a hard link", false}, {"elsewhere", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string photo = Copy("canon-s40.jpg", "photo.jpg");
+    const PhotoSource source = ReadPhotoSource(photo.c_str());
+    std::string destination = photo;
+    if (row.what == std::string("through a link to it")) {
+      destination = m_dir.File("alias.jpg");
+      std::filesystem::remove(destination);
+      std::filesystem::create_symlink(photo, destination);
+    } else if (row.what == std::string("under a hard link")) {
+      destination = m_dir.File("hard.jpg");
+      std::filesystem::remove(destination);
+      std::filesystem::create_hard_link(photo, destination);
+    } else if (row.what == std::string("elsewhere")) {
+      destination = m_dir.File("other.jpg");
+    }
+    const SaveReport report = SavePhoto(source, m_picture, destination.c_str(), SaveOptions{});
+    ASSERT_TRUE(report.Saved()) << report.failure;
+    ASSERT_EQ(report.newSource.has_value(), row.newSource);
+    if (row.newSource) {
+      EXPECT_EQ(report.newSource->bytes, ReadBytes(photo));
+      EXPECT_TRUE(report.newSource->StillOnDisk());
+    } else {
+      EXPECT_EQ(ReadBytes(photo), source.bytes);
+      EXPECT_TRUE(source.StillOnDisk());
+    }
+  }
+}
+
 TEST_F(SaveWithExifTest, AFailedSaveLeavesTheDestinationAndSaysWhy) {
   const std::string source = Copy("canon-s40.jpg", "src.jpg");
   const Bytes original = ReadBytes(source);
