@@ -1,6 +1,7 @@
 #include "document/lumisan_doc.h"
 
 #include "core/app_state.h"
+#include "core/backups.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "core/user_interface.h"
@@ -15,10 +16,6 @@
 #include <vector>
 
 namespace {
-// Camera files are far below this; it only keeps a stray huge file from
-// exhausting memory during a backup.
-constexpr std::size_t kMaxBackupBytes = std::size_t{2} << 30;
-
 bool CanOpenForReading(const CString& path) {
   struct stat st {};
   if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -28,17 +25,8 @@ bool CanOpenForReading(const CString& path) {
   return true;
 }
 
-// What stands at the backup path: nothing yet (Created: one may be made),
-// a backup (AlreadyThere), or something no save may take for one (Failed).
-// Only a regular file of its own is a backup: not a link, dangling or not,
-// and not the photograph itself reached through "." or a linked folder.
-CLumisanDoc::BackupResult ExistingBackup(const CString& backup, const struct stat& original) {
-  struct stat there {};
-  if (::lstat(backup, &there) != 0)
-    return errno == ENOENT ? CLumisanDoc::BackupResult::Created : CLumisanDoc::BackupResult::Failed;
-  if (!S_ISREG(there.st_mode)) return CLumisanDoc::BackupResult::Failed;
-  if (there.st_dev == original.st_dev && there.st_ino == original.st_ino) return CLumisanDoc::BackupResult::Failed;
-  return CLumisanDoc::BackupResult::AlreadyThere;
+CString BackupFailedText(const BackupOutcome& backup) {
+  return g_csFilePath + "\r\nのバックアップを作成できませんでした（" + CString(backup.cause) + "）。\r\n";
 }
 }  // namespace
 
@@ -56,42 +44,22 @@ bool CLumisanDoc::OnOpenDocument(const CString& path) {
 
 void CLumisanDoc::OnNewDocument() { m_view->OnInitialUpdate(); }
 
-CLumisanDoc::BackupResult CLumisanDoc::BackupOriginal() {
-  const Settings& settings = m_view->GetSettings();
-  const CString folder = JoinPath(FolderPart(g_csFilePath), settings.m_csBackupFolder);
-  const CString backup = JoinPath(folder, FileNamePart(g_csFilePath));
-  if (::mkdir(folder, 0777) != 0 && errno != EEXIST) return BackupResult::Failed;
-  // Also when the backup is there already: a save killed while it made one
-  // of another photograph left its temporary here.
-  RemoveStaleTemporariesNowAndThen(folder.str());
-  struct stat original {};
-  if (::stat(g_csFilePath, &original) != 0) return BackupResult::Failed;
-  const BackupResult there = ExistingBackup(backup, original);
-  if (there != BackupResult::Created) return there;
-
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(g_csFilePath.str(), bytes, kMaxBackupBytes)) return BackupResult::Failed;
-  CAtomicFileWriter writer;
-  writer.OpenNew(backup.str());
-  writer.Write(bytes.data(), bytes.size());
-  writer.KeepModeAndTimesOf(original);
-  writer.KeepOwnerAndAttributesOf(g_csFilePath.str(), original);
-  const IoResult made = writer.Commit();
-  if (made) return BackupResult::Created;
-  // Another instance made it between our look and our commit.
-  if (made.error() == EEXIST) return ExistingBackup(backup, original) == BackupResult::AlreadyThere
-                                         ? BackupResult::AlreadyThere
-                                         : BackupResult::Failed;
-  return BackupResult::Failed;
+BackupOutcome CLumisanDoc::BackupOriginal() {
+  const BackupOutcome backup = BackUpOriginal(g_csFilePath.str(), m_view->GetSettings().m_csBackupFolder.str());
+  if (backup.underFreeName)
+    UserInterface().ShowMessage(g_csFilePath + "\r\nは、同じ名前の別の写真のバックアップが既にあるため、\r\n" +
+                                CString(backup.path) + "\r\nにバックアップしました。\r\n");
+  return backup;
 }
 
 void CLumisanDoc::SaveImage() {
-  if (m_view->GetSettings().m_bBackupOverWrite && BackupOriginal() == BackupResult::Failed) {
+  if (m_view->GetSettings().m_bBackupOverWrite) {
+    const BackupOutcome backup = BackupOriginal();
     // Overwriting without the backup the user asked for would lose the
     // original for good, so ask first.
-    const CString question = g_csFilePath + "\r\nのバックアップを作成できませんでした。" +
-                             "\r\n\r\nバックアップなしで上書き保存しますか？\r\n";
-    if (!UserInterface().AskYesNo(question)) return;
+    if (backup.kind == BackupOutcome::Kind::Failed &&
+        !UserInterface().AskYesNo(BackupFailedText(backup) + "\r\nバックアップなしで上書き保存しますか？\r\n"))
+      return;
   }
   m_view->Host()->SaveWithExif(g_csFilePath);
 }
@@ -99,8 +67,10 @@ void CLumisanDoc::SaveImage() {
 void CLumisanDoc::SaveImageAs() {
   // Made before the dialog, so a cancelled dialog still leaves the backup.
   // The original stays as it is, so a failed backup only needs telling.
-  if (m_view->GetSettings().m_bBackupSaveAs && BackupOriginal() == BackupResult::Failed)
-    UserInterface().ShowMessage(g_csFilePath + "\r\nのバックアップを作成できませんでした。\r\n");
+  if (m_view->GetSettings().m_bBackupSaveAs) {
+    const BackupOutcome backup = BackupOriginal();
+    if (backup.kind == BackupOutcome::Kind::Failed) UserInterface().ShowMessage(BackupFailedText(backup));
+  }
   CString chosen;
   if (!m_view->Host()->AskSaveFileName(FolderPart(g_csFilePath), FileNamePart(g_csFilePath),
                                        &chosen))

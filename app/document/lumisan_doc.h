@@ -4,6 +4,7 @@
 // original up first when the settings ask for it.
 #pragma once
 
+#include "core/backups.h"
 #include "document/commands.h"
 
 #include <platform/cstring.h>
@@ -29,20 +30,11 @@ class CLumisanDoc {
   void SaveImage();
   void SaveImageAs();
 
-  enum class BackupResult { Created, AlreadyThere, Failed };
-  // Copies g_csFilePath into the backup folder beside it unless a backup of
-  // that name exists: the first backup is kept for ever. Deliberately:
-  // - only a regular file counts as a backup; a link (dangling or not), a
-  //   folder or anything else at the backup path is a failed backup, and
-  //   so is the photograph itself reached under that name (the folder
-  //   setting "." or a folder linked back), even a hard link to it;
-  // - the copy keeps the original's permission bits and its access and
-  //   modification times;
-  // - it is created so that it can never replace a file: should another
-  //   instance make the backup first, theirs is kept;
-  // - every call clears the backup folder of temporaries that killed saves
-  //   left there, even when the backup itself is there already.
-  BackupResult BackupOriginal();
+  // Backs g_csFilePath up into the backup folder the settings name unless a
+  // backup of it is there (core/backups.h: the first backup is kept for
+  // ever; another photograph that took an earlier one's name is backed up
+  // under a free name, and the user is told so).
+  BackupOutcome BackupOriginal();
 
   CommandState QueryCommand(UINT id) const;
   bool OnCommand(UINT id);

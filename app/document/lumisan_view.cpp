@@ -1,6 +1,7 @@
 #include "document/lumisan_view.h"
 
 #include "core/app_state.h"
+#include "core/backups.h"
 #include "core/user_interface.h"
 #include "defects/camera_checks.h"
 #include "defects/dark_frame.h"
@@ -474,7 +475,13 @@ SaveReport CLumisanView::SaveTo(const CString& destination, bool acceptChangedSo
   SaveReport report = SavePhoto(m_source, *g_pImage, destination, options);
   if (!report.Saved()) return report;
   g_bProcessed = false;
-  if (report.newSource) m_source = std::move(*report.newSource);
+  if (report.newSource) {
+    // So that the next backup knows this file as our save, not as another
+    // photograph that took the name of the one backed up.
+    RememberSavedBytes(destination.str(), m_settings.m_csBackupFolder.str(), report.newSource->bytes.data(),
+                       report.newSource->bytes.size());
+    m_source = std::move(*report.newSource);
+  }
   report.newSource.reset();
   return report;
 }

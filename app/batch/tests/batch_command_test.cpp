@@ -739,15 +739,34 @@ TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
   EXPECT_FALSE(HasStagingLeftovers(Path("in")));
 }
 
+TEST_F(BatchCommand, ASecondPhotographUnderAnEarlierOnesNameGetsABackupOfItsOwn) {
+  // Process p.jpg, delete it, bring another p.jpg and process it: its
+  // original used to be lost, Original/p.jpg being the first photograph.
+  const std::string photo = AddInput(kCanon, "p.jpg");
+  ASSERT_EQ(Batch({"--method", "median", "--in-place", photo}).status, 0);
+  ASSERT_EQ(Batch({"--method", "median", "--in-place", photo}).status, 0);
+  EXPECT_FALSE(fs::exists(Input("Original/p (2).jpg"))) << "a save over our own save is backed up once";
+  fs::remove(photo);
+  AddInput(kNikon, "p.jpg");
+  const ProgramRun run = Batch({"--method", "median", "--in-place", photo});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadBytes(Input("Original/p.jpg")), ReadBytes(FixturePath(kCanon)));
+  EXPECT_EQ(ReadBytes(Input("Original/p (2).jpg")), ReadBytes(FixturePath(kNikon)));
+  EXPECT_NE(run.out.find(photo + "\nは、同じ名前の別の写真のバックアップが既にあるため、\n" + Input("Original/p (2).jpg") +
+                         "\nにバックアップしました。"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(BatchCommand, InPlaceWithoutPossibleBackupLeavesTheOriginal) {
   const std::string canon = AddInput(kCanon);
   WriteBytes(Input("Original"), {'x'});  // a file where the backup folder would go
   const ProgramRun run = Batch({"--method", "median", "--force", "--in-place", canon});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.out.find("のバックアップを作成できませんでした。\n\nバックアップなしで上書き保存しますか？\n→ no"),
+  EXPECT_NE(run.out.find("のバックアップを作成できませんでした（Not a directory）。\n\nバックアップなしで上書き保存しますか？\n→ no"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Failed:\n  " + canon + ": " + canon + " のバックアップを作成できませんでした。"),
+  EXPECT_NE(run.out.find("Failed:\n  " + canon + ": " + canon + " のバックアップを作成できませんでした（Not a directory）。"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(ReadBytes(canon), ReadBytes(FixturePath(kCanon)));

@@ -112,7 +112,9 @@ TEST_F(DocumentTest, OverwriteWithoutPossibleBackupAsksFirst) {
   Command(ID_FILE_SAVE);
   ASSERT_EQ(ui.Questions().size(), 1u);
   EXPECT_EQ(ui.Questions()[0],
-            (path + "\r\nのバックアップを作成できませんでした。\r\n\r\nバックアップなしで上書き保存しますか？\r\n").str());
+            (path + "\r\nのバックアップを作成できませんでした（Not a directory）。\r\n\r\n"
+                    "バックアップなしで上書き保存しますか？\r\n")
+                .str());
   EXPECT_EQ(ReadBytes(path.str()), original);
   EXPECT_TRUE(g_bProcessed);
   ui.Answer(true);
@@ -161,8 +163,10 @@ TEST_F(DocumentTest, WhatIsNotABackupOfItsOwnIsAFailedBackup) {
     Command(ID_FILE_SAVE);
     EXPECT_EQ(ui.Questions().size(), asked + 1);
     if (ui.Questions().size() > asked) {
-      EXPECT_EQ(ui.Questions().back(),
-                path + "\r\nのバックアップを作成できませんでした。\r\n\r\nバックアップなしで上書き保存しますか？\r\n");
+      // Each says its cause between the brackets.
+      const std::string question = ui.Questions().back();
+      EXPECT_EQ(question.rfind(path + "\r\nのバックアップを作成できませんでした（", 0), 0u) << question;
+      EXPECT_TRUE(question.ends_with("）。\r\n\r\nバックアップなしで上書き保存しますか？\r\n")) << question;
     }
     EXPECT_TRUE(ReadBytes(path) == original) << "the original was replaced";
     EXPECT_FALSE(fs::exists(photos.File("nowhere.jpg")));

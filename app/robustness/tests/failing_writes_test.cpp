@@ -6,6 +6,8 @@
 // half-written file may stay behind.
 #include "robustness_support.h"
 
+#include "core/backups.h"
+
 #include "core/file_io.h"
 #include "core/testing/file_faults.h"
 #include "document/commands.h"
@@ -26,6 +28,9 @@ const char kApp1Copy[] = "runtime/lumisan/_cpexif.tmp";
 Snapshot UserFiles(const CProgramFixture& f) {
   Snapshot snapshot = TakeSnapshot(f.Root());
   snapshot.erase(kApp1Copy);
+  // The backups' record is best effort, told to nobody: without it the
+  // next save only backs the photograph up once more.
+  std::erase_if(snapshot, [](const auto& file) { return file.first.ends_with(std::string("/") + kBackupRecordName); });
   return snapshot;
 }
 
