@@ -1,5 +1,5 @@
 # lumisan_add_library(<name> PACKAGE <PackageName> SOURCES ... [COMMON_SOURCES ...]
-#                     [LINKS ...] [PRIVATE_LINKS ...])
+#                     [LINKS ...] [PRIVATE_LINKS ...] [OUTPUT_NAME <file name>])
 #
 # One way to build every shared library of the project: a shared target with a
 # SONAME, hidden visibility, the alias lumisan::<name>, public headers under
@@ -11,15 +11,20 @@
 # so that one library can be installed alone (cmake --install --component).
 #
 # COMMON_SOURCES names files of libs/common/, the internal sources that more
-# than one library compiles into itself.
+# than one library compiles into itself. OUTPUT_NAME names the file (and the
+# pkg-config module) where the target's name is too generic for a system's
+# library folder: lib<OUTPUT_NAME>.so.<major>.
 include(GenerateExportHeader)
 include(CMakePackageConfigHelpers)
 
 set(LUMISAN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(lumisan_add_library name)
-  cmake_parse_arguments(ARG "" "PACKAGE" "SOURCES;COMMON_SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PACKAGE;OUTPUT_NAME" "SOURCES;COMMON_SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   string(TOUPPER ${name} upper)
+  if(NOT ARG_OUTPUT_NAME)
+    set(ARG_OUTPUT_NAME ${name})
+  endif()
 
   add_library(${name} SHARED ${ARG_SOURCES})
   add_library(lumisan::${name} ALIAS ${name})
@@ -28,7 +33,8 @@ function(lumisan_add_library name)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    EXPORT_NAME ${name})
+    EXPORT_NAME ${name}
+    OUTPUT_NAME ${ARG_OUTPUT_NAME})
   lumisan_installed_run_path(${name} "$ORIGIN")
 
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/include)
@@ -73,11 +79,13 @@ function(lumisan_add_library name)
     if(dep MATCHES "^lumisan::(.+)$")
       set(depname ${CMAKE_MATCH_1})
       get_property(deppkg GLOBAL PROPERTY LUMISAN_PACKAGE_OF_${depname})
+      get_property(deppc GLOBAL PROPERTY LUMISAN_PC_OF_${depname})
       string(APPEND PACKAGE_DEPENDENCIES "find_dependency(${deppkg})\n")
-      string(APPEND pc_requires " ${depname}")
+      string(APPEND pc_requires " ${deppc}")
     endif()
   endforeach()
   set_property(GLOBAL PROPERTY LUMISAN_PACKAGE_OF_${name} ${ARG_PACKAGE})
+  set_property(GLOBAL PROPERTY LUMISAN_PC_OF_${name} ${ARG_OUTPUT_NAME})
 
   configure_package_config_file(${LUMISAN_CMAKE_DIR}/PackageConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}Config.cmake
@@ -88,13 +96,13 @@ function(lumisan_add_library name)
                 ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PACKAGE}ConfigVersion.cmake
           DESTINATION ${cfgdir} COMPONENT ${name})
 
-  set(PC_NAME ${name})
+  set(PC_NAME ${ARG_OUTPUT_NAME})
   # The .pc file finds its prefix from where it lies, so an install with
   # cmake --install --prefix (or a moved tree) stays usable.
   file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR
     /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   set(PC_REQUIRES "${pc_requires}")
-  configure_file(${LUMISAN_CMAKE_DIR}/library.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  configure_file(${LUMISAN_CMAKE_DIR}/library.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${PC_NAME}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PC_NAME}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT ${name})
 endfunction()

@@ -10,6 +10,11 @@
 # program's build folder (app/) as the install's libdir lies from its bindir.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
+# Where the libraries go into the system's own library folder (the Debian
+# packages: /usr/lib/<triplet>), the loader finds them there, and a run path
+# to that folder is one a distribution forbids: installed binaries get none.
+option(LUMISAN_RUN_PATHS "Installed binaries find the project's libraries by a run path" ON)
+
 file(RELATIVE_PATH LUMISAN_BINDIR_TO_LIBDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 if(LUMISAN_BINDIR_TO_LIBDIR STREQUAL "")
   set(LUMISAN_BINDIR_TO_LIBDIR .)
@@ -32,9 +37,11 @@ endif()
 # For a binary the project installs: its run path, in the build tree and
 # installed alike; a shared library also moves into the common library folder.
 function(lumisan_installed_run_path target run_path)
-  set_target_properties(${target} PROPERTIES
-    INSTALL_RPATH "${run_path}"
-    BUILD_WITH_INSTALL_RPATH ${LUMISAN_RUN_PATH_IN_BUILD})
+  if(LUMISAN_RUN_PATHS)
+    set_target_properties(${target} PROPERTIES
+      INSTALL_RPATH "${run_path}"
+      BUILD_WITH_INSTALL_RPATH ${LUMISAN_RUN_PATH_IN_BUILD})
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${LUMISAN_LIBRARY_OUTPUT_DIR})

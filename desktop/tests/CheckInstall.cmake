@@ -2,12 +2,11 @@
 # Inputs: BUILD_DIR, APP_ID, VERSION, ICON_SIZES, BINDIR, LIBDIR, DATADIR,
 # MANDIR.
 #
-# 1. cmake --install into a temporary prefix: the program's files are there,
-#    the launcher and the metadata pass their validators, the icons have
-#    their sizes, the manual page covers --batch, and the installed program
-#    answers --version without a display.
-# 2. cpack makes lumisan_<version>_amd64.deb; unpacked into a scratch root
-#    it holds exactly the program's files under /usr, and runs there too.
+# cmake --install into a temporary prefix: the program's files are there,
+# the launcher and the metadata pass their validators, the icons have their
+# sizes, the manual page covers --batch, and the installed program answers
+# --version without a display. (The Debian packages have a test of their
+# own: desktop/tests/debian_packages_test.sh.)
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScratchFolder.cmake)
@@ -21,8 +20,6 @@ macro(need_tool variable name package)
 endmacro()
 need_tool(DESKTOP_FILE_VALIDATE desktop-file-validate desktop-file-utils)
 need_tool(APPSTREAMCLI appstreamcli appstream)
-need_tool(CPACK cpack cmake)
-need_tool(DPKG_DEB dpkg-deb dpkg)
 need_tool(GZIP gzip gzip)
 
 # The files of the program, relative to the prefix.
@@ -33,7 +30,7 @@ set(program_files
   ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
   ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg
   ${MANDIR}/man1/lumisan.1.gz
-  ${LIBDIR}/libplatform.so.1)
+  ${LIBDIR}/liblumisan-platform.so.1)
 foreach(size IN LISTS ICON_SIZES)
   list(APPEND program_files ${DATADIR}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -102,33 +99,5 @@ foreach(word "--batch" "--register-defects" "--method" "LUMISAN_HOME")
 endforeach()
 
 expect_version("${prefix}" "installed")
-
-# --- the Debian package ----------------------------------------------------
-run("cpack" ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}/package)
-set(deb ${work}/package/lumisan_${VERSION}_amd64.deb)
-if(NOT EXISTS "${deb}")
-  file(GLOB made "${work}/package/*.deb")
-  fail("cpack made '${made}', not ${deb}")
-endif()
-run("dpkg-deb -f" ${DPKG_DEB} -f ${deb} Package Version Depends)
-if(NOT out MATCHES "Package: lumisan\nVersion: ${VERSION}\nDepends: .*libqt6widgets6")
-  fail("the package's control fields:\n${out}")
-endif()
-
-set(root ${work}/root)
-run("dpkg-deb -x" ${DPKG_DEB} -x ${deb} ${root})
-file(GLOB_RECURSE unpacked LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
-set(expected "")
-foreach(file IN LISTS program_files)
-  list(APPEND expected usr/${file})
-endforeach()
-list(APPEND expected usr/${LIBDIR}/libplatform.so.${VERSION})
-list(SORT expected)
-list(SORT unpacked)
-if(NOT unpacked STREQUAL expected)
-  string(REPLACE ";" "\n  " unpacked "${unpacked}")
-  fail("the package holds:\n  ${unpacked}")
-endif()
-expect_version("${root}/usr" "unpacked from the package")
 
 file(REMOVE_RECURSE "${work}")
