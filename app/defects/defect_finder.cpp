@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/user_interface.h"
 #include "defects/defect_context.h"
+#include "defects/footprints.h"
 #include "defects/maps_lock.h"
 #include "defects/registration_p.h"
 #include "exif/exif_reader.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,9 +40,9 @@ constexpr int kMaxPhotosCounted = 0xFFFF;
 
 }  // namespace
 
-int NeededOutliers(int photos) {
+int NeededOutliers(int photos, double share) {
   if (photos <= 0) return 1;
-  return std::min(photos, static_cast<int>(std::floor(kOutlierShare * photos)) + 1);
+  return std::clamp(static_cast<int>(std::floor(share * photos)) + 1, 1, photos);
 }
 
 CString PhotoGroup::RegisteredName() const { return CString::Formatted("%s-%dx%d", model.c_str(), width, height); }
@@ -231,8 +233,9 @@ SensorPixel TurnBack(int x, int y, int width, int height, int orientation) {
 // add to the same counts.
 class CGroupCounter : public COutlierScan {
  public:
-  CGroupCounter(std::vector<std::uint16_t>& counts, int width, int height, bool portraitRight)
-      : m_counts(counts), m_width(width), m_height(height), m_portraitRight(portraitRight) {}
+  CGroupCounter(std::vector<std::uint16_t>& counts, int width, int height, bool portraitRight, int margin)
+      : COutlierScan(margin),
+        m_counts(counts), m_width(width), m_height(height), m_portraitRight(portraitRight) {}
 
   bool Begin(int width, int height) override {
     m_orientation = StoredOrientation(width, height, m_portraitRight);
@@ -305,7 +308,7 @@ std::vector<FoundDefect> CollectSpots(std::vector<std::uint16_t>& counts, int wi
 }  // namespace
 
 GroupFindings FindGroupDefects(const PhotoGroup& group, bool portraitRight,
-                               const std::function<void(int)>& progress) {
+                               const std::function<void(int)>& progress, const OutlierRule& rule) {
   GroupFindings findings;
   findings.group = group;
   const int width = group.width;
@@ -316,7 +319,7 @@ GroupFindings FindGroupDefects(const PhotoGroup& group, bool portraitRight,
   std::atomic<int> done{0};
   const std::thread::id caller = std::this_thread::get_id();
   ParallelFor(photos, [&](int i) {
-    CGroupCounter counter(counts, width, height, portraitRight);
+    CGroupCounter counter(counts, width, height, portraitRight, rule.margin);
     decoded[static_cast<std::size_t>(i)] = JpegFile::StreamRows(group.photos[static_cast<std::size_t>(i)], counter);
     const int finished = done.fetch_add(1) + 1;
     if (progress && std::this_thread::get_id() == caller) progress(finished);
@@ -327,7 +330,7 @@ GroupFindings FindGroupDefects(const PhotoGroup& group, bool portraitRight,
     else
       findings.unreadable.push_back(group.photos[static_cast<std::size_t>(i)]);
   }
-  findings.needed = NeededOutliers(findings.photosUsed);
+  findings.needed = NeededOutliers(findings.photosUsed, rule.share);
   findings.histogram.assign(static_cast<std::size_t>(photos) + 1, 0);
   for (const std::uint16_t count : counts)
     if (count > 0) ++findings.histogram[std::min<std::size_t>(count, photos)];
@@ -398,15 +401,25 @@ RegistrationResult RegisterFoundDefects(DefectContext& context, const GroupFindi
   if (!TakeRegistrationLock(lock)) return result;
 
   std::array<DefectMap, 3> maps = MapsFromFindings(findings);
-  if (merge) {
-    for (std::size_t i = 0; i < maps.size(); ++i) {
-      DefectMap registered;
-      switch (LoadDefectMap(registered, name, kMapSetOrientations[i])) {
-        case MapLoadResult::Loaded: MergeInto(maps[i], registered); break;
-        case MapLoadResult::NotFound: break;
-        case MapLoadResult::Damaged:
-        case MapLoadResult::UnsafeName: return result;  // told already; nothing replaced
+  std::array<Footprints, 3> footprints;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    DefectMap& map = maps[i];
+    footprints[i] = GrowFootprints(map.positions, map.width, map.height, nullptr, 0);
+    DefectMap registered;
+    if (!merge) continue;
+    switch (LoadDefectMap(registered, name, kMapSetOrientations[i])) {
+      case MapLoadResult::Loaded: {
+        const Footprints before = MapFootprints(registered, kMapSetOrientations[i], map.width, map.height);
+        MergeInto(map, registered);
+        std::vector<std::uint32_t> both;
+        std::set_union(before.pixels.begin(), before.pixels.end(), footprints[i].pixels.begin(),
+                       footprints[i].pixels.end(), std::back_inserter(both));
+        footprints[i].pixels = std::move(both);
+        break;
       }
+      case MapLoadResult::NotFound: break;
+      case MapLoadResult::Damaged:
+      case MapLoadResult::UnsafeName: return result;  // told already; nothing replaced
     }
   }
   for (const DefectMap& map : maps) {
@@ -415,7 +428,7 @@ RegistrationResult RegisterFoundDefects(DefectContext& context, const GroupFindi
       return result;
     }
   }
-  WriteMapSet(name, {&maps[0], &maps[1], &maps[2]}, result);
+  WriteMapSet(name, {&maps[0], &maps[1], &maps[2]}, result, {&footprints[0], &footprints[1], &footprints[2]});
   if (result.Complete()) {
     // The level in memory is the user's detection level, which a found map
     // does not change.

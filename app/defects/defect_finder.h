@@ -54,9 +54,15 @@ constexpr int kOutlierMargin = 6;
 constexpr double kOutlierShare = 0.5;
 constexpr int kDefaultMinPhotos = 5;
 
+// The rule's two thresholds (the benchmark tries others).
+struct OutlierRule {
+  int margin = kOutlierMargin;
+  double share = kOutlierShare;
+};
+
 // Photos in which a position must be an outlier, of photos: more than
-// kOutlierShare of them, and at least 1.
-int NeededOutliers(int photos);
+// share of them, and at least 1.
+int NeededOutliers(int photos, double share = kOutlierShare);
 
 // The photos of one camera model and picture size.
 struct PhotoGroup {
@@ -155,7 +161,8 @@ class COutlierScan : public JpegFile::CRowReceiver {
 // and finds the defects. progress(photos done) runs on the calling thread
 // only, between its own photos, so it may reach the user.
 GroupFindings FindGroupDefects(const PhotoGroup& group, bool portraitRight,
-                               const std::function<void(int photosDone)>& progress = {});
+                               const std::function<void(int photosDone)>& progress = {},
+                               const OutlierRule& rule = {});
 
 // The landscape, right and left maps of the findings (index 0, 1, 2), each
 // footprint pixel an entry. A found map has no dark-noise values: each
@@ -171,10 +178,11 @@ SensorPixel TurnForOrientation(SensorPixel landscape, int width, int height, int
 // Registers the findings' three maps for their group's registered name, as
 // a registration does (the maps lock held alone, all three or the earlier
 // set kept, more than kMaxDefects entries refused with the same notice, the
-// landscape map loaded and the name selected, the same notice at the end).
-// merge: the registered maps of that name are read first and the found
-// positions added to them (a damaged one stops it before anything is
-// written). Without merge the set is replaced: asking first is the
+// landscape map loaded and the name selected, the same notice at the end),
+// each with its footprints beside it (defects/footprints.h): the found
+// spots with a one-pixel ring. merge: the registered maps of that name are
+// read first and the found positions added to them, their footprints to
+// the registered ones (a damaged map stops it before anything is written). Without merge the set is replaced: asking first is the
 // caller's. The detection level in context.map stays the user's. Returns
 // what was written.
 RegistrationResult RegisterFoundDefects(DefectContext& context, const GroupFindings& findings, bool merge);

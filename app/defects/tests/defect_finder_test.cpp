@@ -7,6 +7,7 @@
 #include "defect_test_support.h"
 #include "defects/testing/photo_set.h"
 #include "defects/defect_map_file.h"
+#include "defects/footprints.h"
 #include "image/jpeg_file.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,15 @@ TEST_F(FinderTest, RegistersTheThreeMapsAndMergesWithTheRegisteredOnes) {
   EXPECT_EQ(landscape.positions[0], earlier.positions[0]);
   EXPECT_EQ(landscape.values[1], earlier.values[1]);  // a position in both keeps its registered value
   EXPECT_EQ(std::count(landscape.positions.begin(), landscape.positions.end(), earlier.positions[1]), 1);
+
+  // The footprints beside each map: the spots with a ring, the earlier
+  // map's defect among them.
+  const Footprints footprints = MapFootprints(landscape, kLandscape, kWidth, kHeight);
+  EXPECT_TRUE(std::filesystem::exists(FootprintFilePath("Camera X-96x64", kLandscape).str()));
+  for (const auto& [x, y] : {std::pair{20, 15}, {21, 16}, {3, 4}, {2, 3}}) {
+    const std::uint32_t index = static_cast<std::uint32_t>(x + (kHeight - 1 - y) * kWidth);
+    EXPECT_TRUE(std::binary_search(footprints.pixels.begin(), footprints.pixels.end(), index)) << x << "," << y;
+  }
 
   // Replacing: only what the photos show.
   ASSERT_TRUE(RegisterFoundDefects(bench.context, findings, false).Complete());
