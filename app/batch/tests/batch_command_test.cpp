@@ -216,6 +216,7 @@ TEST_F(BatchCommand, MedianKeepsTypeNameAndExifAndMatchesTheCore) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Processed 4, skipped 0, failed 0 of 4 files."), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\r'), std::string::npos) << "no bar when stdout is not a terminal";
+  EXPECT_FALSE(fs::exists(m_temp.Path() + "/lumisan/_cpexif.tmp")) << "nobody looks into the batch's temporary folder";
 
   for (const std::string& name : {std::string(kCanon), std::string("UPPER.JPEG"), std::string("short.jpe")}) {
     SCOPED_TRACE(name);
