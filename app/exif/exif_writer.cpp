@@ -121,29 +121,22 @@ bool CExifCopier::WriteApp1(const char* path) {
   return written ? true : Fail(written.reason());
 }
 
-// FF D8 FF E1, the segment, then dest behind its start of image. An EXIF
-// segment that dest already carries is left out wherever it stands, so the
-// block is replaced and never doubled; any other APP1 (XMP) is kept.
-bool CExifCopier::BuildMerged(const std::uint8_t* app1, std::size_t app1Size, const ByteVector& dest,
-                              ByteVector& output) {
+// FF D8 FF E1, the segment, then jpeg behind its start of image, in place:
+// the encoder leaves room for the segment, so a save's file is not copied.
+// An EXIF segment that jpeg already carries is left out wherever it stands,
+// so the block is replaced and never doubled; any other APP1 (XMP) is kept.
+bool CExifCopier::BuildMerged(const std::uint8_t* app1, std::size_t app1Size, ByteVector& jpeg) {
   if (app1Size < 2 || BigEndian16(app1) != app1Size) return Fail("the APP1 data is not one whole segment");
   // A bitmap saved under any name must never get a JPEG header glued on.
-  if (!StartsAsJpeg(dest)) return Fail("the destination is not a JPEG");
+  if (!StartsAsJpeg(jpeg)) return Fail("the destination is not a JPEG");
 
-  const App1Search existing = FindApp1(dest);
-  std::size_t cutFrom = dest.size(), cutTo = dest.size();
-  if (existing.length > 0 && HasExifIdentifier(&dest[existing.lengthField], std::size_t(existing.length))) {
-    cutFrom = existing.lengthField - 2;  // its marker
-    cutTo = existing.lengthField + std::size_t(existing.length);
-  }
-  m_pDestRest = dest.data() + 2;
-
-  output.clear();
-  output.reserve(4 + app1Size + dest.size());
-  output.insert(output.end(), {kMarkerPrefix, kStartOfImage, kMarkerPrefix, kApp1});
-  output.insert(output.end(), app1, app1 + app1Size);
-  output.insert(output.end(), dest.begin() + 2, dest.begin() + long(cutFrom));
-  output.insert(output.end(), dest.begin() + long(cutTo), dest.end());
+  const App1Search existing = FindApp1(jpeg);
+  if (existing.length > 0 && HasExifIdentifier(&jpeg[existing.lengthField], std::size_t(existing.length)))
+    jpeg.erase(jpeg.begin() + long(existing.lengthField - 2),  // from its marker
+               jpeg.begin() + long(existing.lengthField + std::size_t(existing.length)));
+  ByteVector segment{kMarkerPrefix, kApp1};
+  segment.insert(segment.end(), app1, app1 + app1Size);
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
   return true;
 }
 
@@ -157,20 +150,18 @@ bool CExifCopier::MergeApp1(const char* sourcePath, const char* app1Path, const 
   read = ReadWholeFile(destination, m_pDestData, kMaxFileBytes);
   if (!read) return Fail("destination: " + read.reason());
 
-  ByteVector output;
-  if (!BuildMerged(m_pApp1Data.data(), m_pApp1Data.size(), m_pDestData, output)) return false;
+  ByteVector output = m_pDestData;
+  if (!BuildMerged(m_pApp1Data.data(), m_pApp1Data.size(), output)) return false;
+  m_pDestRest = m_pDestData.data() + 2;
   IoResult written = WriteWholeFile(destination, output.data(), output.size());
   return written ? true : Fail("destination: " + written.reason());
 }
 
 bool CExifCopier::MergeLoadedApp1(ByteVector& jpeg) {
   m_lastFailure.clear();
+  m_pDestRest = nullptr;
   if (!m_pApp1 || m_nApp1Length <= 0) return Fail("no APP1 segment loaded");
-  ByteVector output;
-  if (!BuildMerged(m_pApp1, std::size_t(m_nApp1Length), jpeg, output)) return false;
-  jpeg.swap(output);
-  m_pDestRest = nullptr;  // pointed into the bytes just replaced
-  return true;
+  return BuildMerged(m_pApp1, std::size_t(m_nApp1Length), jpeg);
 }
 
 CString FormatExifDateTime(const std::tm& t) {

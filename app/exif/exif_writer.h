@@ -85,8 +85,7 @@ class CExifCopier {
 
  private:
   bool Fail(std::string reason);
-  bool BuildMerged(const std::uint8_t* app1, std::size_t app1Size, const std::vector<std::uint8_t>& dest,
-                   std::vector<std::uint8_t>& output);
+  bool BuildMerged(const std::uint8_t* app1, std::size_t app1Size, std::vector<std::uint8_t>& jpeg);
 
   std::string m_lastFailure;
 };

@@ -250,7 +250,8 @@ IoResult ReadJpegDimensions(const char* path, int& width, int& height);
 // Encodes width x height rows into a baseline JFIF file at path at quality
 // (clamped to 0..100), all or nothing, reporting progress.
 IoResult EncodeJpegFile(const char* path, const EncodeSource& source, int width, int height, int quality);
-// The same file in memory, for a save that adds to it before writing once.
+// The same file in memory, for a save that adds to it before writing once
+// (a banded picture's vector has room for one more segment of 64 KiB).
 IoResult EncodeJpegBytes(const EncodeSource& source, int width, int height, int quality,
                          std::vector<std::uint8_t>& bytes);
 

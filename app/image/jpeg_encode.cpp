@@ -125,7 +125,9 @@ bool EncodeBands(const EncodeSource& source, int width, int height, int quality,
   const auto& head = coded[0];
   std::size_t total = 0;
   for (const auto& band : coded) total += band.size();
-  out.reserve(total + 16);
+  // Room for the largest segment (an EXIF block) that a save puts in front,
+  // so the finished file is never copied to grow.
+  out.reserve(total + 2 + 65535);
   out.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(first.scanData));
   out[first.heightField] = static_cast<std::uint8_t>(height >> 8);
   out[first.heightField + 1] = static_cast<std::uint8_t>(height);
