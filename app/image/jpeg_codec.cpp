@@ -138,7 +138,9 @@ bool Decompressor::Start() {
 }
 
 bool Decompressor::EndedBeforeThePictureWasComplete() const {
-  if (!trap.sawEndOfFile) return false;
+  // A scan that ran out of data: cut short, or cut and given an end marker
+  // (the premature-end warning then never comes), or a header claiming a
+  // far larger picture than its data holds.
   if (trap.sawMarkerInScan) return true;
   if (!info.progressive_mode || !info.coef_bits) return false;
   for (int c = 0; c < info.num_components; ++c)

@@ -118,9 +118,12 @@ class Decompressor : public CodecObject<jpeg_decompress_struct> {
   bool ApplyLimits();
   bool Start();
   // The data ended before the picture was complete: a scan still needed
-  // data, or a progressive file's scans never refined every coefficient to
-  // full precision. A file lacking only its end marker behind complete data
-  // draws the premature-end warning too, but is whole. Ask after the rows.
+  // data (the file was cut, perhaps with an end marker put behind, or its
+  // header claims a larger picture than its data holds), or a progressive
+  // file's scans, ended by the end of the data or an end marker, never
+  // refined every coefficient to full precision. A file lacking only its
+  // end marker behind complete data draws the premature-end warning too,
+  // but is whole. Ask after the rows.
   bool EndedBeforeThePictureWasComplete() const;
 
  private:

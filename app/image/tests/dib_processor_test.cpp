@@ -139,11 +139,31 @@ TEST(DibProcessorLoad, AJpegWhoseDataEndsBeforeThePictureIsCompleteIsToldApart) 
   // Entropy-coded data stuffs every FF, so the last FF DA starts the last scan.
   std::size_t lastScan = progressive.size() - 2;
   while (lastScan > 0 && !(progressive[lastScan] == 0xFF && progressive[lastScan + 1] == 0xDA)) --lastScan;
+  auto withEnd = [](std::vector<std::uint8_t> bytes) {
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+  };
+  // The frame header claiming four times the width and height: a size bomb
+  // whose data holds a sixteenth of what it claims.
+  std::vector<std::uint8_t> claimingMore = camera;
+  std::size_t frame = 2;  // walked segment by segment: the EXIF thumbnail has a frame header too
+  while (frame + 9 < claimingMore.size() && claimingMore[frame + 1] != 0xC0)
+    frame += 2 + (std::size_t(claimingMore[frame + 2]) << 8 | claimingMore[frame + 3]);
+  ASSERT_LT(frame + 9, claimingMore.size());
+  for (const std::size_t at : {frame + 5, frame + 7}) {
+    const unsigned side = (unsigned(claimingMore[at]) << 8 | claimingMore[at + 1]) * 4;
+    claimingMore[at] = static_cast<std::uint8_t>(side >> 8);
+    claimingMore[at + 1] = static_cast<std::uint8_t>(side);
+  }
   const struct { const char* name; std::vector<std::uint8_t> bytes; bool endedEarly; } rows[] = {
       {"whole", camera, false},
       {"cut in the middle", start(camera, camera.size() / 2), true},
+      {"cut in the middle, with an end marker put behind", withEnd(start(camera, camera.size() / 2)), true},
+      {"a header claiming more than the data holds", claimingMore, true},
       {"progressive, cut in the middle", start(progressive, progressive.size() / 2), true},
       {"progressive, without its last scan", start(progressive, lastScan), true},
+      {"progressive, without its last scan, with an end marker", withEnd(start(progressive, lastScan)), true},
+      {"progressive, whole", progressive, false},
       {"only the end marker missing", start(camera, camera.size() - 2), false},
       {"stray bytes between segments", extraneous, false},
   };
