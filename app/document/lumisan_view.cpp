@@ -605,11 +605,10 @@ void CLumisanView::OnSetup() {
   values.jpegQuality = m_settings.m_nJpegQuality;
   values.portraitRight = m_settings.m_bPortraitRight;
   values.losslessSave = m_settings.m_bLosslessSave;
+  // Nothing is read again: the save in the photo's own coding finds the
+  // picture as decoded in the photo's source (decoding its bytes when no
+  // copy was kept).
   if (!m_host->EditGeneralSettings(&values)) return;
-  // Only the save in the photo's own coding needs the file read again: it
-  // must know the picture as decoded. Without the reopen (キャンセル at the
-  // save question) that save makes the usual one and says why.
-  const bool reopen = values.losslessSave && !m_settings.m_bLosslessSave && !g_csFilePath.IsEmpty();
   m_settings.m_bBackupOverWrite = values.backupOverWrite;
   m_settings.m_bBackupSaveAs = values.backupSaveAs;
   m_settings.m_csBackupFolder = values.backupFolder;
@@ -618,7 +617,6 @@ void CLumisanView::OnSetup() {
   m_settings.m_nJpegQuality = values.jpegQuality;
   m_settings.m_bPortraitRight = values.portraitRight;
   SetLosslessSave(values.losslessSave);
-  if (reopen && QueryDiscard()) OpenCurrentFile();
 }
 
 bool CLumisanView::DetectDefectsOnCurrentPicture() { return DetectDefects(m_context, *g_pImage); }

@@ -286,18 +286,14 @@ TEST_F(DocumentTest, UnsavedWorkIsKeptUnlessTheUserLetsItGo) {
   const CString a = Photo("nikon-e4600.jpg", "a.jpg");
   const CString b = Photo("canon-s40.jpg", "b.jpg");
   const CString copy(folder.File("copy.jpg"));
-  enum class Action { Open, Drop, Reload, LosslessSetting };
+  enum class Action { Open, Drop, Reload };
   enum class Answer { Cancel, YesDialogCancelled, YesSaveFails, No, YesSaved };
   const std::function<void()> actions[] = {
       [&] { doc->OnOpenDocument(b); },
       [&] { view->OnDropFiles({b}); },
       [&] { Command(ID_RELOAD); },
-      [&] {
-        host.editSettings = [](GeneralSettings* v) { return v->losslessSave = true; };
-        Command(ID_SETUP);
-      },
   };
-  for (int action = 0; action < 4; ++action) {
+  for (int action = 0; action < 3; ++action) {
     for (Answer answer : {Answer::Cancel, Answer::YesDialogCancelled, Answer::YesSaveFails, Answer::No,
                           Answer::YesSaved}) {
       SCOPED_TRACE(action * 10 + static_cast<int>(answer));
@@ -322,8 +318,7 @@ TEST_F(DocumentTest, UnsavedWorkIsKeptUnlessTheUserLetsItGo) {
                 std::vector<std::string>{(a + "\r\nは変更されています。\r\n保存しますか？\r\n\r\n").str()});
       const bool kept = answer == Answer::Cancel || answer == Answer::YesDialogCancelled ||
                         answer == Answer::YesSaveFails;
-      const bool sameFile = static_cast<Action>(action) == Action::Reload ||
-                            static_cast<Action>(action) == Action::LosslessSetting;
+      const bool sameFile = static_cast<Action>(action) == Action::Reload;
       EXPECT_EQ(view->LastLoadedPath(), kept || sameFile ? a : b);
       EXPECT_EQ(g_csFilePath, view->LastLoadedPath());
       EXPECT_EQ(g_bModified, kept);
@@ -396,6 +391,26 @@ TEST_F(DocumentTest, TheSavedFileIsTheSourceOfTheNextSave) {
   }
   EXPECT_TRUE(ui.Questions().empty());
   EXPECT_TRUE(ui.Messages().empty());
+}
+
+// Turning the repair mode on after a run keeps the processed photo (nothing
+// is read again, nothing asked): the save finds the picture as decoded in
+// the photo's source.
+TEST_F(DocumentTest, TheRepairModeTurnedOnAfterARunKeepsThePhotoAndSavesInBlocks) {
+  RegisterE4600Map(profile, false);
+  Create();
+  ASSERT_TRUE(doc->OnOpenDocument(Photo()));
+  Command(ID_RUN);
+  const CDib32 processed = *g_pImage;
+  host.editSettings = [](GeneralSettings* v) { return v->losslessSave = true; };
+  Command(ID_SETUP);
+  EXPECT_TRUE(ui.Questions().empty());
+  EXPECT_TRUE(g_bModified);
+  ASSERT_EQ(g_pImage->PixelCount(), processed.PixelCount());
+  EXPECT_TRUE(std::equal(processed.Bits(), processed.Bits() + processed.PixelCount(), g_pImage->Bits()));
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(host.reports.size(), 1u);
+  EXPECT_EQ(host.reports[0].mode, SaveReport::Mode::RepairedBlocks) << DescribeSave(host.reports[0]).str();
 }
 
 // A file named as a JPEG is saved as a JPEG with its EXIF block, whatever
