@@ -93,7 +93,7 @@ double Psnr(double squaredError, double samples) {
 }
 
 constexpr int kNear = 4;
-constexpr int kAway = 16;
+constexpr int kAway = 32;
 
 }  // namespace
 

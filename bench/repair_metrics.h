@@ -6,8 +6,10 @@
 // levels of luminance (0.299 R + 0.587 G + 0.114 B) or by a CIE76 colour
 // difference above 15 (sRGB, D65). Its worst ΔY and ΔE are the largest over
 // those neighbourhoods. "Near" pixels lie within 4 pixels (Chebyshev) of a
-// site, "away" pixels more than 16 from every site, beyond any JPEG block or
-// chroma unit a repair of the site can touch.
+// site, "away" pixels more than 32 from every site, beyond any JPEG block or
+// chroma unit a repair of the site can touch (a spot with the JPEG ringing
+// a dark frame shows and its ring reach about 15 pixels, a 4:2:2 unit 15
+// more, chroma upsampling 2).
 #pragma once
 
 #include "sensor_sim.h"

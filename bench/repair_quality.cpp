@@ -21,6 +21,7 @@
 #include "defects/pixel_replacement.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/image_format.h"
 #include "image/jpeg_repair.h"
 
 #include <algorithm>
@@ -38,7 +39,9 @@ namespace {
 using namespace sensor_sim;
 
 struct Options {
-  int scenes = 4;
+  // Shots: the tiles of the photograph in turn, each with a sensor of its
+  // own (seed). 8 shots of 75 hot pixels: 600 in all, about 95 a megapixel.
+  int scenes = 8;
   SensorConfig sensor;
   std::vector<int> levels = {10, 20};
   std::string fixture = LUMISAN_FIXTURES_DIR "/xiaomi-mi3.jpg";
@@ -75,38 +78,45 @@ struct Case {
 };
 
 // What a method hands back: the repaired picture, and which hot pixels its
-// map found (empty: it has no map, every hot pixel counts).
+// map found (empty: it has no map, every hot pixel counts). blockMode says
+// the result is saved in the block mode, which puts a wider ring around
+// each spot.
 struct Repair {
   CDib32 picture;
   Mask found;
 };
-using Method = std::function<Repair(const Case&)>;
+using Method = std::function<Repair(const Case&, bool blockMode)>;
 
-Repair ReplaceAtLevel(const Case& c, int level) {
+// The map a registration at level makes from the case's dark exposure.
+std::vector<std::uint32_t> Detect(const Case& c, int level, DetectionRule rule = DetectionRule::Luminance) {
   std::vector<std::uint32_t> positions, values;
   std::int32_t count = 0;
-  FindDefects(c.dark, level, positions, values, &count);
+  FindDefects(c.dark, level, positions, values, &count, rule);
+  return positions;
+}
+
+Repair ReplaceAtLevel(const Case& c, int level) {
+  const std::vector<std::uint32_t> positions = Detect(c, level);
   Repair repair{c.photo, MaskOfPositions(positions, c.dark.GetWidth(), c.dark.GetHeight())};
   ReplaceDefectPixels(repair.picture, positions);
   return repair;
 }
 
-Repair Interpolate(const Case& c, int level, bool grow, int ring) {
-  std::vector<std::uint32_t> positions, values;
-  std::int32_t count = 0;
-  FindDefects(c.dark, level, positions, values, &count);
+// What ReplaceDefects does with --interpolate: the spots the registration
+// stores (grown through the exposure, or the positions alone when
+// grown is false: a map registered before footprints were stored), with
+// the save mode's ring, filled.
+Repair Interpolate(const Case& c, int level, bool grown, bool blockMode, bool truthInside = false) {
+  const std::vector<std::uint32_t> positions = Detect(c, level);
   Repair repair{c.photo, MaskOfPositions(positions, c.dark.GetWidth(), c.dark.GetHeight())};
-  const Footprints footprints = GrowFootprints(positions, c.photo.GetWidth(), c.photo.GetHeight(),
-                                               grow ? &c.dark : nullptr, c.noiseFloor, ring);
-  FillFootprints(repair.picture, footprints);
-  return repair;
-}
-
-Repair DarkDetector(const Case& c, int ring) {
-  Repair repair{c.photo, {}};
-  Footprints footprints;
-  FootprintsOfDarkFrame(c.dark, c.noiseFloor, footprints, ring);
-  FillFootprints(repair.picture, footprints);
+  const Footprints spots =
+      GrowFootprints(positions, c.photo.GetWidth(), c.photo.GetHeight(), grown ? &c.dark : nullptr, c.noiseFloor, 0);
+  const Footprints footprints = WithRing(spots, RepairRing(blockMode));
+  if (truthInside) {
+    for (const std::uint32_t index : footprints.pixels) repair.picture.Bits()[index] = c.truth.Bits()[index];
+  } else {
+    FillFootprints(repair.picture, footprints);
+  }
   return repair;
 }
 
@@ -116,8 +126,6 @@ Repair Subtract(const Case& c) {
   return repair;
 }
 
-Repair Untouched(const Case& c) { return {c.photo, {}}; }
-
 enum Stage { kPixels, kFull, kBlock, kStages };
 const char* const kStageNames[kStages] = {"pixels", "q95", "block"};
 
@@ -125,8 +133,7 @@ CDib32 Saved(const Case& c, const CDib32& picture, Stage stage, int quality) {
   if (stage == kPixels) return picture;
   std::vector<std::uint8_t> bytes;
   if (stage == kFull) {
-    CDibProcessor processor;
-    if (!processor.Encode(picture, "saved.jpg", quality, bytes)) std::abort();
+    if (!CDibProcessor::Encode(picture, ImageFormat::Jpeg, quality, bytes)) std::abort();
   } else {
     const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(c.shot.photo, c.photo, picture, bytes);
     if (!result.ok()) {
@@ -158,13 +165,21 @@ void PrintTable(const char* title, const std::vector<Row>& rows, bool ofDetected
     }
 }
 
-void PrintDetection(const std::map<int, DetectionFigures>& byLevel) {
-  std::printf("\ndetection (luminance above the level, as registered)\n");
-  std::printf("%-8s %8s %8s %8s %8s %8s %8s %12s\n", "level", "recall R", "G", "B", "prec R", "G", "B",
-              "visible rec");
-  for (const auto& [level, d] : byLevel)
-    std::printf("%-8d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %12.3f\n", level, d.Recall(kRed), d.Recall(kGreen),
-                d.Recall(kBlue), d.Precision(kRed), d.Precision(kGreen), d.Precision(kBlue), d.VisibleRecall());
+// The level the registration dialog suggests: the exposure's noise floor.
+constexpr int kFloorLevel = -1;
+
+void PrintDetection(const std::map<std::pair<int, DetectionRule>, DetectionFigures>& detection) {
+  std::printf("\ndetection (the registration's map against the planted hot pixels; \"visible rec\": of those clearly "
+              "visible in the photo)\n");
+  std::printf("%-8s %-12s %8s %8s %8s %8s %8s %8s %12s\n", "level", "compares", "recall R", "G", "B", "prec R", "G",
+              "B", "visible rec");
+  for (const auto& [key, d] : detection) {
+    const std::string level = key.first == kFloorLevel ? "floor" : std::to_string(key.first);
+    std::printf("%-8s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %12.3f\n", level.c_str(),
+                key.second == DetectionRule::Luminance ? "luminance" : "each channel", d.Recall(kRed),
+                d.Recall(kGreen), d.Recall(kBlue), d.Precision(kRed), d.Precision(kGreen), d.Precision(kBlue),
+                d.VisibleRecall());
+  }
 }
 
 }  // namespace
@@ -177,71 +192,84 @@ int main(int argc, char** argv) {
                  "[--levels L1,L2,...] [--fixture FILE]\n");
     return 2;
   }
-  const std::vector<CDib32> scenes = CutScenes(options.fixture, 1024, 768, options.scenes);
-  if (scenes.empty()) {
+  const std::vector<CDib32> tiles = CutScenes(options.fixture, 1024, 768, 4);
+  if (tiles.empty()) {
     std::fprintf(stderr, "repair_quality: no scene could be cut from %s\n", options.fixture.c_str());
     return 1;
   }
-  std::printf("repair_quality: %zu scenes of 1024 x 768 from %s (halved), %d hot pixels each (%.0f %% pairs), "
-              "read noise %.2f, amplitudes %.0f-%.0f x %.2f, seed %llu; camera JPEG q%d 4:2:2; saves q%d\n",
-              scenes.size(), options.fixture.c_str(), options.sensor.hotPixels, 100 * options.sensor.pairFraction,
+  std::printf("repair_quality: %d shots of the %zu tiles of 1024 x 768 of %s (halved), %d hot pixels each "
+              "(%.0f %% pairs), read noise %.2f, amplitudes %.0f-%.0f x %.2f, seed %llu; camera JPEG q%d 4:2:2; "
+              "saves q%d\n",
+              options.scenes, tiles.size(), options.fixture.c_str(), options.sensor.hotPixels, 100 * options.sensor.pairFraction,
               options.sensor.readNoise, options.sensor.minAmplitude, options.sensor.maxAmplitude,
               options.sensor.amplitudeScale, static_cast<unsigned long long>(options.sensor.seed),
               options.sensor.quality, options.saveQuality);
 
   for (const Demosaic demosaic : {Demosaic::Bilinear, Demosaic::Directional}) {
     std::vector<std::pair<std::string, Method>> methods;
-    methods.emplace_back("none (photo)", Untouched);
+    methods.emplace_back("none (photo)", [](const Case& c, bool) { return Repair{c.photo, {}}; });
     for (const int level : options.levels)
       methods.emplace_back("replace L" + std::to_string(level),
-                           [level](const Case& c) { return ReplaceAtLevel(c, level); });
-    methods.emplace_back("dark subtraction", Subtract);
-    for (const int level : options.levels) {
-      methods.emplace_back("interp ring L" + std::to_string(level),
-                           [level](const Case& c) { return Interpolate(c, level, false, 1); });
-      methods.emplace_back("interp grown L" + std::to_string(level),
-                           [level](const Case& c) { return Interpolate(c, level, true, 1); });
-    }
-    methods.emplace_back("interp grown Lfloor", [](const Case& c) { return Interpolate(c, c.noiseFloor, true, 1); });
-    methods.emplace_back("interp grown2 Lfloor", [](const Case& c) { return Interpolate(c, c.noiseFloor, true, 2); });
-    methods.emplace_back("dark detector", [](const Case& c) { return DarkDetector(c, 1); });
-    methods.emplace_back("dark detector ring2", [](const Case& c) { return DarkDetector(c, 2); });
+                           [level](const Case& c, bool) { return ReplaceAtLevel(c, level); });
+    methods.emplace_back("dark subtraction", [](const Case& c, bool) { return Subtract(c); });
+    for (const int level : options.levels)
+      methods.emplace_back("interpolate L" + std::to_string(level),
+                           [level](const Case& c, bool block) { return Interpolate(c, level, true, block); });
+    methods.emplace_back("interpolate Lfloor",
+                         [](const Case& c, bool block) { return Interpolate(c, c.noiseFloor, true, block); });
+    methods.emplace_back("  map alone, Lfloor",
+                         [](const Case& c, bool block) { return Interpolate(c, c.noiseFloor, false, block); });
+    methods.emplace_back("  truth inside, Lfloor",
+                         [](const Case& c, bool block) { return Interpolate(c, c.noiseFloor, true, block, true); });
+    methods.emplace_back("interpolate dark", [](const Case& c, bool block) {
+      Repair repair{c.photo, {}};
+      RepairFromDarkFrame(repair.picture, c.dark, RepairRing(block));
+      return repair;
+    });
 
     std::vector<Row> rows(methods.size());
-    std::map<int, DetectionFigures> detection;
-    for (std::size_t s = 0; s < scenes.size(); ++s) {
+    std::map<std::pair<int, DetectionRule>, DetectionFigures> detection;
+    std::vector<int> floors;
+    for (int s = 0; s < options.scenes; ++s) {
       SensorConfig config = options.sensor;
       config.demosaic = demosaic;
       config.seed = options.sensor.seed * 1000 + s;
       Case c;
-      c.shot = Simulate(scenes[s], config);
+      c.shot = Simulate(tiles[s % tiles.size()], config);
       c.photo = DecodeJpeg(c.shot.photo);
       c.truth = DecodeJpeg(c.shot.truth);
       c.dark = DecodeJpeg(c.shot.darkNoise);
       c.visibleInPhoto = VisibleHotPixels(c.photo, c.truth, c.shot.hotPixels);
       c.noiseFloor = NoiseFloor(c.dark);
-      for (const int level : options.levels) {
-        std::vector<std::uint32_t> positions, values;
-        std::int32_t count = 0;
-        FindDefects(c.dark, level, positions, values, &count);
-        detection[level].Add(MeasureDetection(MaskOfPositions(positions, c.dark.GetWidth(), c.dark.GetHeight()),
-                                              c.dark, c.shot.hotPixels, c.visibleInPhoto));
-      }
+      std::vector<int> levels = options.levels;
+      levels.push_back(kFloorLevel);
+      for (const int level : levels)
+        for (const DetectionRule rule : {DetectionRule::Luminance, DetectionRule::AnyChannel}) {
+          const std::vector<std::uint32_t> positions = Detect(c, level == kFloorLevel ? c.noiseFloor : level, rule);
+          detection[{level, rule}].Add(MeasureDetection(MaskOfPositions(positions, c.dark.GetWidth(), c.dark.GetHeight()),
+                                                        c.dark, c.shot.hotPixels, c.visibleInPhoto));
+        }
+      floors.push_back(c.noiseFloor);
       for (std::size_t m = 0; m < methods.size(); ++m) {
-        const Repair repair = methods[m].second(c);
         rows[m].method = methods[m].first;
-        const std::vector<bool> detected =
-            repair.found.empty() ? std::vector<bool>()
-                                 : DetectedHotPixels(repair.found, c.photo.GetWidth(), c.photo.GetHeight(),
-                                                     c.shot.hotPixels);
-        for (int stage = 0; stage < kStages; ++stage) {
-          const CDib32 saved = Saved(c, repair.picture, static_cast<Stage>(stage), options.saveQuality);
-          rows[m].stage[stage].Add(Measure(saved, c.truth, c.shot.hotPixels, detected));
+        for (const bool blockMode : {false, true}) {
+          const Repair repair = methods[m].second(c, blockMode);
+          const std::vector<bool> detected =
+              repair.found.empty() ? std::vector<bool>()
+                                   : DetectedHotPixels(repair.found, c.photo.GetWidth(), c.photo.GetHeight(),
+                                                       c.shot.hotPixels);
+          for (const Stage stage : blockMode ? std::vector<Stage>{kBlock} : std::vector<Stage>{kPixels, kFull}) {
+            const CDib32 saved = Saved(c, repair.picture, stage, options.saveQuality);
+            rows[m].stage[stage].Add(Measure(saved, c.truth, c.shot.hotPixels, detected));
+          }
         }
       }
     }
     std::printf("\n=== demosaic: %s ===\n", DemosaicName(demosaic));
     PrintTable("repair (vis/all: of all planted hot pixels; vis/det: of those the map detects)", rows, true);
+    std::printf("noise floor of the dark exposures (the suggested level, \"Lfloor\"):");
+    for (const int floor : floors) std::printf(" %d", floor);
+    std::printf("\n");
     PrintDetection(detection);
   }
   return 0;

@@ -56,7 +56,7 @@ struct HotPixel {
 
 struct SensorConfig {
   std::uint64_t seed = 1;
-  int hotPixels = 300;
+  int hotPixels = 75;
   double pairFraction = 0.15;
   // Amplitudes are log-uniform between these (levels); above 255 a site is
   // saturated, whatever the scene. amplitudeScale multiplies both.

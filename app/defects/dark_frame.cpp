@@ -85,11 +85,11 @@ void SubtractDarkFramePixels(CDib32& image, const CDib32& dark) {
   if (striped && rows == darkHeight) ui.SetProgress(rowPercent(darkHeight - 1));
 }
 
-void RepairFromDarkFrame(CDib32& image, const CDib32& dark) {
+void RepairFromDarkFrame(CDib32& image, const CDib32& dark, int ring) {
   Footprints footprints;
   // A frame with more pixels standing out than any sensor has defects is no
   // dark frame: nothing is touched rather than most of the photograph.
-  if (!FootprintsOfDarkFrame(dark, NoiseFloor(dark), footprints)) return;
+  if (!FootprintsOfDarkFrame(dark, NoiseFloor(dark), footprints, ring)) return;
   FillFootprints(image, PlaceFootprints(footprints, image.GetWidth(), image.GetHeight()));
 }
 
@@ -123,7 +123,7 @@ void SubtractDarkFrame(DefectContext& context) {
   }
   ui.SetStatusText(kSubtractingStatus);
   if (settings.m_bInterpolate)
-    RepairFromDarkFrame(*g_pImage, dark);
+    RepairFromDarkFrame(*g_pImage, dark, RepairRing(settings.m_bLosslessSave));
   else
     SubtractDarkFramePixels(*g_pImage, dark);
   ui.RequestRepaint();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "defects/defect_context.h"
+#include "defects/footprints.h"
 
 #include <platform/cstring.h>
 
@@ -23,13 +24,13 @@ void RegisterDarkFrame(Settings& settings, const CString& file, const CString& m
 void SubtractDarkFrame(DefectContext& context);
 
 // The dark frame as a detector: its pixels that stand out of their local
-// median by more than its noise floor, in any channel, grown by a ring
-// (defects/footprints.h), are filled in image from their surroundings
+// median by more than its noise floor, in any channel, grown by a ring of
+// ring pixels (defects/footprints.h), are filled in image from their surroundings
 // (defects/footprint_fill.h), placed as the subtraction places the frame.
 // Every other pixel stays as it is, so the frame's noise never enters the
 // photograph. A frame of which more than two million pixels stand out is no
 // dark frame and changes nothing.
-void RepairFromDarkFrame(CDib32& image, const CDib32& dark);
+void RepairFromDarkFrame(CDib32& image, const CDib32& dark, int ring = kRepairRing);
 
 // The subtraction itself, over the rows and columns of dark (bottom-up, so a
 // smaller dark frame covers the bottom-left part). Where the dark pixel's

@@ -185,12 +185,13 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
   // file could not be written.
   DefectMap landscape = map;
   std::array<std::optional<DefectMap>, 2> portrait;
-  // Each map's footprints grown through the picture it was detected in.
+  // Each map's spots grown through the picture it was detected in; the
+  // repair puts its ring around them.
   // Rotation changes no pixel's neighbourhood, so the rotated copies share
   // the landscape picture's noise floor.
   const int noiseFloor = NoiseFloor(*g_pImage);
   const Footprints landscapeFootprints =
-      GrowFootprints(landscape.positions, g_pImage->GetWidth(), g_pImage->GetHeight(), g_pImage, noiseFloor);
+      GrowFootprints(landscape.positions, g_pImage->GetWidth(), g_pImage->GetHeight(), g_pImage, noiseFloor, 0);
   std::array<Footprints, 2> portraitFootprints;
 
   // The rotated copies are decoded into the picture while the spare copy
@@ -204,7 +205,7 @@ void RegisterDetectedMaps(DefectContext& context, const CString& path, const CSt
       if (DetectRotatedMap(context, path, kMapSetOrientations[i + 1], copies, landscape.level, width, height)) {
         portrait[i] = map;
         portraitFootprints[i] = GrowFootprints(map.positions, g_pImage->GetWidth(), g_pImage->GetHeight(), g_pImage,
-                                               noiseFloor);
+                                               noiseFloor, 0);
       }
   }
   std::swap(context.spare, *g_pImage);

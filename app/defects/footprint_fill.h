@@ -16,6 +16,8 @@
 // Only good pixels are read, so the result does not depend on the order in
 // which footprint pixels are filled, and the footprints may touch each
 // other. A footprint pixel with no good pixel on any line keeps its value.
+// For the same reason the work is shared over WorkerThreads() threads
+// (core/parallel.h) with the same result on any number of them.
 #pragma once
 
 #include "defects/footprints.h"

@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "defects/defect_map.h"
+#include "defects/pixel_bits_p.h"
 #include "image/dib32.h"
 
 #include <algorithm>
@@ -30,40 +31,34 @@ bool StandsOut(const CDib32& picture, int c, int r, int floor) {
   return Brightest(picture.GetPixel(c, r)) > floor && ExcessOverLocalMedian(picture, c, r) > floor;
 }
 
-// A byte per pixel, and the pixels set in the order they were set.
+// The pixels of a set, and the order they were added in (the growth walks
+// them; the ring is not recorded).
 class CPixelSet {
  public:
-  CPixelSet(int width, int height)
-      : m_width(width), m_height(height), m_mask(static_cast<std::size_t>(width) * height, 0) {}
-  bool Contains(int c, int r) const { return m_mask[Index(c, r)] != 0; }
+  CPixelSet(int width, int height) : m_bits(width, height) {}
+  bool Contains(int c, int r) const { return m_bits.Test(Index(c, r)); }
   void Add(int c, int r) {
-    std::uint8_t& flag = m_mask[Index(c, r)];
-    if (flag) return;
-    flag = 1;
-    m_pixels.push_back(static_cast<std::uint32_t>(Index(c, r)));
+    if (m_bits.Set(Index(c, r))) m_added.push_back(static_cast<std::uint32_t>(Index(c, r)));
   }
-  const std::vector<std::uint32_t>& Pixels() const { return m_pixels; }
-  // Every pixel within ring (Chebyshev) of a pixel of the set.
+  std::size_t Size() const { return m_added.size(); }
+  // Every pixel within ring (Chebyshev) of a pixel of the set; the ring's
+  // pixels are not added to the order (nothing walks them).
   void Dilate(int ring) {
-    const std::vector<std::uint32_t> core = m_pixels;
-    for (const std::uint32_t index : core) {
-      const int c = static_cast<int>(index % static_cast<std::uint32_t>(m_width));
-      const int r = static_cast<int>(index / static_cast<std::uint32_t>(m_width));
-      for (int y = std::max(0, r - ring); y <= std::min(m_height - 1, r + ring); ++y)
-        for (int x = std::max(0, c - ring); x <= std::min(m_width - 1, c + ring); ++x) Add(x, y);
+    if (ring <= 0) return;
+    const int width = m_bits.Width(), height = m_bits.Height();
+    for (const std::uint32_t index : m_added) {
+      const int c = static_cast<int>(index % static_cast<std::uint32_t>(width));
+      const int r = static_cast<int>(index / static_cast<std::uint32_t>(width));
+      for (int y = std::max(0, r - ring); y <= std::min(height - 1, r + ring); ++y)
+        for (int x = std::max(0, c - ring); x <= std::min(width - 1, c + ring); ++x) m_bits.Set(Index(x, y));
     }
   }
-  Footprints Take() {
-    Footprints footprints{m_width, m_height, std::move(m_pixels)};
-    std::sort(footprints.pixels.begin(), footprints.pixels.end());
-    return footprints;
-  }
+  Footprints Take() const { return Footprints{m_bits.Width(), m_bits.Height(), m_bits.Indices()}; }
 
  private:
-  std::size_t Index(int c, int r) const { return static_cast<std::size_t>(r) * m_width + c; }
-  int m_width, m_height;
-  std::vector<std::uint8_t> m_mask;
-  std::vector<std::uint32_t> m_pixels;
+  std::size_t Index(int c, int r) const { return static_cast<std::size_t>(r) * m_bits.Width() + c; }
+  CPixelBits m_bits;
+  std::vector<std::uint32_t> m_added;
 };
 
 constexpr char kTag[4] = {'L', 'M', 'F', 'P'};
@@ -171,7 +166,7 @@ bool FootprintsOfDarkFrame(const CDib32& darkFrame, int noiseFloor, Footprints& 
     for (int c = 0; c < width; ++c) {
       if (Brightest(row[c]) <= noiseFloor || ExcessOverLocalMedian(darkFrame, c, r) <= noiseFloor) continue;
       set.Add(c, r);
-      if (set.Pixels().size() > maxPixels) {
+      if (set.Size() > maxPixels) {
         footprints = Footprints{width, height, {}};
         return false;
       }
@@ -245,7 +240,15 @@ bool SaveMapFootprints(const DefectMap& map, const Footprints& footprints, const
   return written.ok();
 }
 
-Footprints MapFootprints(const DefectMap& map, int orientation, int width, int height) {
+Footprints WithRing(const Footprints& footprints, int ring) {
+  CPixelSet set(footprints.width, footprints.height);
+  const auto width = static_cast<std::uint32_t>(std::max(footprints.width, 1));
+  for (const std::uint32_t index : footprints.pixels) set.Add(static_cast<int>(index % width), static_cast<int>(index / width));
+  set.Dilate(ring);
+  return set.Take();
+}
+
+Footprints MapFootprints(const DefectMap& map, int orientation, int width, int height, int ring) {
   const CString path = FootprintFilePath(map.modelSize, orientation);
   std::vector<std::uint8_t> bytes;
   Footprints stored;
@@ -253,8 +256,8 @@ Footprints MapFootprints(const DefectMap& map, int orientation, int width, int h
   if (!path.IsEmpty() && ReadWholeFile(path.str(), bytes, kMaxMapFileBytes) &&
       DecodeFootprints(bytes.data(), bytes.size(), &stored, &hash) && hash == PositionsHash(map.positions) &&
       stored.width == width && stored.height == height)
-    return stored;
-  return GrowFootprints(map.positions, width, height, nullptr, 0);
+    return WithRing(stored, ring);
+  return GrowFootprints(map.positions, width, height, nullptr, 0, ring);
 }
 
 Footprints PlaceFootprints(const Footprints& footprints, int width, int height) {

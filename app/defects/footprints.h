@@ -55,20 +55,33 @@ int NoiseFloor(const CDib32& darkNoise);
 // neighbourhood (cut at the picture's edges), in any channel; 0 or more.
 int ExcessOverLocalMedian(const CDib32& picture, int c, int r);
 
+// The ring a repair puts around each spot. A picture saved whole needs one
+// pixel. The block mode keeps every block the repair does not touch, and in
+// the blocks it touches the original's quantization of the spike rang
+// beyond the spot: filling three pixels around it takes most of that
+// ringing out with the spike (bench/repair_quality: a fifth as many hot
+// pixels stay visible in block mode as with one, the same in a whole save).
+constexpr int kRepairRing = 1;
+constexpr int kBlockModeRepairRing = 3;
+inline int RepairRing(bool blockMode) { return blockMode ? kBlockModeRepairRing : kRepairRing; }
+
+// The footprints with every pixel within ring (Chebyshev) of them added.
+Footprints WithRing(const Footprints& footprints, int ring);
+
 // Every defect position (as in DefectMap: column | (height - row) << 16) on
 // a width x height picture, grown through 8-connected pixels of darkNoise
 // (when given, and of the same size) that stand out by more than
 // noiseFloor, up to kMaxSpotReach from the position, then by a ring of ring
 // pixels. Positions outside the picture are left out.
 Footprints GrowFootprints(const std::vector<std::uint32_t>& positions, int width, int height,
-                          const CDib32* darkNoise, int noiseFloor, int ring = 1);
+                          const CDib32* darkNoise, int noiseFloor, int ring = kRepairRing);
 
 // The spots of a dark frame on its own: every pixel that stands out by more
 // than noiseFloor, with a ring of ring pixels. Where the dark frame is
 // black the footprint is empty, so its noise never reaches a photograph.
 // More than maxPixels standing out (a frame that is no dark frame) gives
 // false and empty footprints.
-bool FootprintsOfDarkFrame(const CDib32& darkFrame, int noiseFloor, Footprints& footprints, int ring = 1,
+bool FootprintsOfDarkFrame(const CDib32& darkFrame, int noiseFloor, Footprints& footprints, int ring = kRepairRing,
                            std::size_t maxPixels = 2000000);
 
 // The file of footprints beside the map file of (name, orientation):
@@ -96,9 +109,11 @@ bool SaveMapFootprints(const DefectMap& map, const Footprints& footprints, const
                        std::string* reason = nullptr);
 
 // The footprints to repair a width x height picture with map (loaded for
-// orientation): those stored beside the map when they fit it (same map,
-// same size), otherwise its positions grown by their ring alone.
-Footprints MapFootprints(const DefectMap& map, int orientation, int width, int height);
+// orientation): the spots stored beside the map when they fit it (same map,
+// same size), otherwise its positions alone; either with a ring of ring.
+// The registration stores the spots without a ring (ring 0), so that each
+// save mode puts its own around them.
+Footprints MapFootprints(const DefectMap& map, int orientation, int width, int height, int ring = kRepairRing);
 
 // The footprints of a dark frame placed on a width x height picture as the
 // subtraction places the frame (bottom-left corners together); the part of

@@ -55,7 +55,8 @@ void ReplaceDefects(DefectContext& context) {
   context.busy = 1;
   if (settings.m_bInterpolate) {
     const int width = g_pImage->GetWidth(), height = g_pImage->GetHeight();
-    FillFootprints(*g_pImage, MapFootprints(map, ChooseOrientation(width, height, settings.m_bPortraitRight), width, height));
+    const int orientation = ChooseOrientation(width, height, settings.m_bPortraitRight);
+    FillFootprints(*g_pImage, MapFootprints(map, orientation, width, height, RepairRing(settings.m_bLosslessSave)));
   } else {
     ReplaceDefectPixels(*g_pImage, map.positions);
   }

@@ -15,8 +15,10 @@ class CDib32;
 // file's orientation, then every defect replaced in the current picture with
 // the undo copy taken first. Declining a check, or no registered name, ends
 // it with the picture unchanged. With m_bInterpolate the map's footprints
-// (defects/footprints.h: the file beside the map, or the positions with a
-// ring) are filled from their surroundings instead (defects/footprint_fill.h).
+// (defects/footprints.h: the file beside the map, or the positions, with the
+// ring of the save mode: wider when m_bLosslessSave keeps the untouched
+// blocks) are filled from their surroundings instead
+// (defects/footprint_fill.h).
 void ReplaceDefects(DefectContext& context);
 
 // Replaces every listed defect of image (positions as in DefectMap) so that

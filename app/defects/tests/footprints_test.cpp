@@ -260,7 +260,7 @@ TEST(MapFootprints, UsesTheStoredFootprintsOnlyForTheirOwnMap) {
   DefectMap map;
   map.modelSize = "CAM-20x20";
   map.positions = {PackPosition(10, 20, 9)};
-  ASSERT_TRUE(SaveMapFootprints(map, GrowFootprints(map.positions, 20, 20, &dark, NoiseFloor(dark)), map.modelSize,
+  ASSERT_TRUE(SaveMapFootprints(map, GrowFootprints(map.positions, 20, 20, &dark, NoiseFloor(dark), 0), map.modelSize,
                                 kLandscape));
   EXPECT_EQ(MapFootprints(map, kLandscape, 20, 20).pixels.size(), 25u);
   // Another map under the name, another size, or no file: the ring alone.
