@@ -50,6 +50,12 @@ constexpr UINT ID_PREV_CHANGE = 32804;    // "前の修正箇所"
 // Zoom steps beside fit and actual size.
 constexpr UINT ID_ZOOM_IN = 32820;
 constexpr UINT ID_ZOOM_OUT = 32821;
+// Browsing the folder (or the files opened together), as photo viewers do.
+constexpr UINT ID_NEXT_PHOTO = 32830;
+constexpr UINT ID_PREV_PHOTO = 32831;
+constexpr UINT ID_FULL_SCREEN = 32832;
+constexpr UINT ID_VIEW_INFO_PANEL = 32833;       // the photo's camera, date, exposure
+constexpr UINT ID_VIEW_STORED_ORIENTATION = 32834;  // ignore the EXIF orientation
 
 // Controls and bars of the main frame. The toolbar and the status bar carry
 // the framework's bar ids, which are also the ids of the commands that show

@@ -7,6 +7,7 @@
 #include "defects/dark_frame.h"
 #include "defects/detection.h"
 #include "defects/pixel_replacement.h"
+#include "document/folder_browse.h"
 #include "document/lumisan_doc.h"
 #include "image/changed_spots.h"
 
@@ -18,6 +19,8 @@
 
 namespace {
 constexpr const char* kTitlePrefix = "Lumisan - ";
+// The title while no file is open: the name alone, with no dangling " - ".
+constexpr const char* kNoFileTitle = "Lumisan";
 constexpr COLORREF kMarkColour = 0x0000FF;  // red, in 0x00BBGGRR
 constexpr int kMarkRadius = 5;
 
@@ -87,6 +90,8 @@ const CLumisanView::CommandRule* CLumisanView::FindCommand(UINT id) {
       {ID_REGISTER_DARK_FRAME, &CLumisanView::OnRegisterDarkFrame, Always, Never},
       {ID_SETUP, &CLumisanView::OnSetup, Always, Never},
       {ID_RELOAD, &CLumisanView::OnReload, FileOpen, Never},
+      {ID_NEXT_PHOTO, &CLumisanView::OnNextPhoto, FileOpen, Never},
+      {ID_PREV_PHOTO, &CLumisanView::OnPrevPhoto, FileOpen, Never},
       {ID_EDIT_UNDO, &CLumisanView::UndoProcessing, Modified, Never},
   };
   for (const CommandRule& rule : kRules)
@@ -124,7 +129,7 @@ void CLumisanView::OnCreate() {
   m_marks = m_settings.m_bMarkLightPixel ? 1 : 0;
   SetLosslessSave(m_settings.m_bLosslessSave);
   m_settingsRead = true;
-  g_csTitle = kTitlePrefix;
+  g_csTitle = kNoFileTitle;
 }
 
 void CLumisanView::OnDestroy() {
@@ -237,7 +242,9 @@ void CLumisanView::UpdateScrollSizes() {
   m_host->SetScrollSizes(CSize(cx > 0 ? cx : 0, cy > 0 ? cy : 0));
 }
 
-void CLumisanView::SetTitleFromPath() { g_csTitle = kTitlePrefix + g_csFilePath; }
+void CLumisanView::SetTitleFromPath() {
+  g_csTitle = g_csFilePath.IsEmpty() ? CString(kNoFileTitle) : kTitlePrefix + g_csFilePath;
+}
 
 // ---------------------------------------------------------------------------
 // Opening
@@ -329,7 +336,9 @@ bool CLumisanView::CheckBeforeOpening() {
 
 void CLumisanView::OpenCurrentFile() {
   if (g_csFilePath.IsEmpty()) return;
+  m_openDeclined = false;
   if (!CheckBeforeOpening()) {
+    m_openDeclined = true;
     g_csFilePath = PhotoPath();
     return;
   }
@@ -341,12 +350,13 @@ void CLumisanView::OpenCurrentFile() {
   CDib32 picture;
   PhotoSource source = m_processor.LoadPhotograph(picture, g_csFilePath, m_settings.m_bLosslessSave);
   if (source.IsEmpty()) {
-    ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
+    if (!m_quietRefusal) ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
     g_csFilePath = PhotoPath();
     return;
   }
   *g_pImage = std::move(picture);
   m_source = std::move(source);
+  m_facts = ReadPhotoFacts(m_source.bytes.data(), m_source.bytes.size());
   m_setAside.reset();
   m_host->ScrollToOrigin();
 
@@ -362,6 +372,53 @@ void CLumisanView::OpenCurrentFile() {
   SetTitleFromPath();
   if (m_settings.m_bFitWindow) ApplyFitScale();
   if (LastLoadEndedEarly()) ui.ShowMessage(CutShortNotice(g_csFilePath));
+}
+
+bool CLumisanView::BrowsePhoto(bool forward) {
+  if (!HasPicture() || g_csFilePath.IsEmpty()) return false;
+  const CString current = PhotoPath();
+  const std::vector<CString> files = BrowseCandidates(current, m_browseList);
+  const auto at = std::find(files.begin(), files.end(), current);
+  if (at == files.end()) return false;
+  const int here = static_cast<int>(at - files.begin());
+  const int step = forward ? 1 : -1;
+  const int count = static_cast<int>(files.size());
+  if (here + step < 0 || here + step >= count) return false;
+  if (!QueryDiscard()) return false;
+  m_quietRefusal = true;
+  bool opened = false;
+  for (int i = here + step; i >= 0 && i < count && !opened; i += step) {
+    g_csFilePath = files[i];
+    OpenCurrentFile();
+    opened = m_lastLoadedPath == files[i];
+    // A declined camera check is the user's answer: no further file.
+    if (!opened && m_openDeclined) break;
+  }
+  m_quietRefusal = false;
+  if (opened) m_host->AddToRecentFiles(m_lastLoadedPath);
+  return opened;
+}
+
+void CLumisanView::OnNextPhoto() { BrowsePhoto(true); }
+void CLumisanView::OnPrevPhoto() { BrowsePhoto(false); }
+
+const PhotoFacts& CLumisanView::Facts() const {
+  static const PhotoFacts kNone;
+  return m_setAside || !HasPicture() ? kNone : m_facts;
+}
+
+std::optional<CLumisanView::PixelReadout> CLumisanView::PixelUnder(CPoint window) const {
+  if (!g_pImage || !HasPicture() || g_pImage->PixelCount() == 0) return std::nullopt;
+  const CPoint origin = Geometry().Origin() + m_drawOrigin;
+  const double px = (window.x - origin.x) / g_dScale;
+  const double py = (window.y - origin.y) / g_dScale;
+  if (px < 0 || py < 0 || px >= g_pImage->GetWidth() || py >= g_pImage->GetHeight()) return std::nullopt;
+  PixelReadout readout;
+  readout.x = static_cast<int>(px);
+  readout.y = static_cast<int>(py);
+  const CDib32& shown = ShowingOriginal() ? m_undo : *g_pImage;
+  readout.colour = shown.GetPixel(readout.x, shown.GetHeight() - 1 - readout.y) & 0x00FFFFFFu;
+  return readout;
 }
 
 void CLumisanView::OnReload() {

@@ -16,6 +16,7 @@
 #include "document/commands.h"
 #include "document/view_geometry.h"
 #include "document/view_host.h"
+#include "exif/photo_facts.h"
 #include "exif/exif_save.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -46,7 +47,7 @@ class CLumisanView {
   void SetDocument(CLumisanDoc* doc);
 
   // Window creation: reads the settings (loading the selected landscape map
-  // right after the registered name) and sets the title to "Lumisan - ".
+  // right after the registered name) and sets the title to "Lumisan".
   void OnCreate();
   // Window destruction: writes the settings back in table order. Safe to call
   // more than once (every normal way out of the program calls it).
@@ -97,6 +98,29 @@ class CLumisanView {
   bool IsBusy() const { return m_busy != 0; }
   // With no file open the background is the workspace colour, black otherwise.
   bool ShowsFileBackground() const { return !g_csFilePath.IsEmpty(); }
+
+  // The photo after (or before) the open one: among the files opened
+  // together when it is one of them (SetBrowseList), otherwise in its
+  // folder, in the file dialog's order (document/folder_browse.h), without
+  // going round the end. The save question comes first. A file the codec
+  // refuses is passed over without a notice; a declined camera check stops
+  // there. False when nothing further opened.
+  bool BrowsePhoto(bool forward);
+  // The files opened together from the file manager.
+  void SetBrowseList(std::vector<CString> files) { m_browseList = std::move(files); }
+
+  // What the open photo's EXIF block says (camera, date, exposure, lens,
+  // orientation); all defaults while a preview is on screen.
+  const PhotoFacts& Facts() const;
+  // The picture pixel under a window point, as stored in the file: column
+  // and row from the top-left, and its colour 0x00RRGGBB; nullopt outside
+  // the picture.
+  struct PixelReadout {
+    int x = 0;
+    int y = 0;
+    std::uint32_t colour = 0;
+  };
+  std::optional<PixelReadout> PixelUnder(CPoint window) const;
 
   // Processing that no completed save has written yet, also while a
   // registration preview stands in front of the processed photo.
@@ -216,6 +240,8 @@ class CLumisanView {
   void OnActualSize();
   void OnZoomIn();
   void OnZoomOut();
+  void OnNextPhoto();
+  void OnPrevPhoto();
   void OnRun();
   void OnMarkLightPixel();
   void OnSelectModel();
@@ -275,6 +301,10 @@ class CLumisanView {
   int m_lastRunMethod = 0;  // the method of the last "実行"
   int m_lastSpot = -1;      // index of the changed spot visited last
   int m_lastMethodRun = 0;  // 0: none since the file was opened or undo
+  std::vector<CString> m_browseList;
+  PhotoFacts m_facts;  // of m_source
+  bool m_quietRefusal = false;  // browsing: a refused file is passed over
+  bool m_openDeclined = false;  // the last open stopped at a camera check
   PhotoSource m_source;  // the open photograph's, from its load or the last save over it
   bool m_leavesApp1Copy = true;
   Settings m_settings;  // the persistent settings

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "defects/map_relocation.h"
+#include "document/lumisan_view.h"
 #include "shell/about_dialog.h"
 #include "shell/main_frame.h"
 #include "shell/qsettings_profile.h"
@@ -124,7 +125,17 @@ bool CLumisanApp::InitInstance(const QStringList& arguments) {
   // A normal quit that does not close the window first (session end, quit
   // signal) still writes the settings back.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), [this] { m_frame->SaveState(); });
-  if (arguments.size() > 1) m_frame->OpenDocumentFile(arguments.at(1));
+  if (arguments.size() > 1) {
+    // Several files (the file manager's "Open with"): the first opens and
+    // the user browses among those given.
+    if (arguments.size() > 2) {
+      std::vector<CString> given;
+      for (int i = 1; i < arguments.size(); ++i)
+        given.push_back(FromQString(QFileInfo(arguments.at(i)).absoluteFilePath()));
+      m_frame->View()->SetBrowseList(std::move(given));
+    }
+    m_frame->OpenDocumentFile(arguments.at(1));
+  }
   m_frame->show();
   if (!relocated.IsEmpty())
     QTimer::singleShot(0, m_frame.get(), [this, relocated] { m_frame->ShowMessage(relocated); });

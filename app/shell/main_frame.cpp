@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -63,6 +66,7 @@ CMainFrame::CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles,
   CreateMethodBar();
   CreateInspectionBar();
   CreateStatusBar();
+  CreateInfoPanel();
 
   m_view->OnCreate();
   m_view->OnInitialUpdate();
@@ -103,16 +107,19 @@ void CMainFrame::CreateMethodBar() {
 
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
-  // Pane 110 keeps the room of the progress indicator (created when shown).
-  m_progressPane = new QWidget(bar);
+  // Pane 110 keeps the room of the progress indicator (created when shown);
+  // like every pane it gives way in a narrow window rather than overlap.
+  auto* progressPane = new CStatusPane(bar);
+  progressPane->SetPreferredWidth(kProgressWidth);
+  m_progressPane = progressPane;
   m_progressPane->setObjectName(QString("pane%1").arg(ID_INDICATOR_PROGRESS));
-  m_progressPane->setFixedWidth(kProgressWidth);
   bar->addWidget(m_progressPane);
-  m_statusPane = new QLabel(bar);
+  auto* statusPane = new CStatusPane(bar);
+  statusPane->SetPreferredWidth(kStatusPixelsPerColumn * kEmptyStatusColumns);
+  m_statusPane = statusPane;
   m_statusPane->setObjectName(QString("pane%1").arg(ID_INDICATOR_STATUS));
-  m_statusPane->setFixedWidth(kStatusPixelsPerColumn * kEmptyStatusColumns);
   bar->addWidget(m_statusPane);
-  m_messagePane = new QLabel(bar);
+  m_messagePane = new CStatusPane(bar);
   m_messagePane->setObjectName("pane2");
   bar->addWidget(m_messagePane, 1);
   CreateViewInfoPanes(bar);
@@ -120,17 +127,27 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateViewInfoPanes(QStatusBar* bar) {
-  // At the right end, after the message pane, as photo programs show them.
-  m_pictureSizePane = new QLabel(bar);
+  // At the right end, after the message pane, as photo programs show them:
+  // the pixel under the pointer, the picture's size, the zoom.
+  m_pointerPane = new CStatusPane(bar);
+  m_pointerPane->setObjectName("panePointer");
+  bar->addPermanentWidget(m_pointerPane);
+  m_pictureSizePane = new CStatusPane(bar);
   m_pictureSizePane->setObjectName("panePictureSize");
   bar->addPermanentWidget(m_pictureSizePane);
-  m_zoomPane = new QLabel(bar);
+  auto* zoomPane = new CStatusPane(bar);
+  zoomPane->SetPreferredWidth(zoomPane->fontMetrics().horizontalAdvance("1600%") + 8);
+  m_zoomPane = zoomPane;
   m_zoomPane->setObjectName("paneZoom");
-  m_zoomPane->setMinimumWidth(m_zoomPane->fontMetrics().horizontalAdvance("1600%") + 8);
   m_zoomPane->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   bar->addPermanentWidget(m_zoomPane);
   // Fit and actual size are checked by the scale the wheel or a resize left.
   connect(m_viewWidget, &CLumisanViewWidget::ViewChanged, this, &CMainFrame::UpdateActions);
+  connect(m_viewWidget, &CLumisanViewWidget::PointerMoved, this, &CMainFrame::UpdatePointerPane);
+  connect(m_viewWidget, &CLumisanViewWidget::DoubleClicked, this,
+          [this] { RunCommand(m_view->FitWindow() ? ID_ACTUAL_SIZE : ID_FIT_WINDOW); });
+  connect(m_viewWidget, &CLumisanViewWidget::BrowseRequested, this,
+          [this](bool forward) { RunCommand(forward ? ID_NEXT_PHOTO : ID_PREV_PHOTO); });
 }
 
 void CMainFrame::UpdateViewInfo() {
@@ -138,7 +155,75 @@ void CMainFrame::UpdateViewInfo() {
   const bool shown = m_view->HasPicture() && g_pImage;
   m_pictureSizePane->setText(shown ? ToQString(PictureSizeText(g_pImage->GetWidth(), g_pImage->GetHeight())) : QString());
   m_zoomPane->setText(shown ? ToQString(ZoomText(g_dScale)) : QString());
+  UpdatePointerPane();
+  UpdateInfoPanel();
 }
+
+void CMainFrame::UpdatePointerPane() {
+  if (!m_pointerPane) return;
+  CPoint pointer;
+  std::optional<CLumisanView::PixelReadout> pixel;
+  if (m_view && m_viewWidget->PointerPosition(&pointer)) pixel = m_view->PixelUnder(pointer);
+  if (!pixel) {
+    m_pointerPane->clear();
+    return;
+  }
+  const std::uint32_t c = pixel->colour;
+  m_pointerPane->setText(QString("%1, %2  RGB %3 %4 %5")
+                             .arg(pixel->x)
+                             .arg(pixel->y)
+                             .arg((c >> 16) & 0xFF)
+                             .arg((c >> 8) & 0xFF)
+                             .arg(c & 0xFF));
+}
+
+namespace {
+// The information panel's rows: object name and label.
+constexpr std::pair<const char*, const char*> kInfoRows[] = {
+    {"make", "メーカー"}, {"model", "機種"},       {"size", "画像サイズ"}, {"date", "撮影日時"},
+    {"exposure", "露出"}, {"iso", "ISO 感度"}, {"lens", "レンズ"},
+};
+}  // namespace
+
+void CMainFrame::CreateInfoPanel() {
+  m_infoPanel = new QDockWidget(Utf8("撮影情報"), this);
+  m_infoPanel->setObjectName("infoPanel");
+  auto* body = new QWidget(m_infoPanel);
+  auto* form = new QFormLayout(body);
+  for (const auto& [name, label] : kInfoRows) {
+    auto* value = new QLabel(body);
+    value->setObjectName(QString("info_") + name);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(Utf8(label), value);
+    m_infoValues[name] = value;
+  }
+  m_infoPanel->setWidget(body);
+  addDockWidget(Qt::RightDockWidgetArea, m_infoPanel);
+  m_infoPanel->hide();
+  connect(m_infoPanel, &QDockWidget::visibilityChanged, this, [this] { UpdateInfoPanel(); });
+}
+
+void CMainFrame::UpdateInfoPanel() {
+  if (!m_infoPanel || !m_infoPanel->isVisible()) return;
+  const PhotoFacts& facts = m_view->Facts();
+  const bool shown = m_view->HasPicture() && g_pImage;
+  QString exposure = ToQString(ExposureText(facts.exposureTime));
+  if (facts.fNumber > 0) exposure += (exposure.isEmpty() ? "" : "  ") + QString("F%1").arg(facts.fNumber, 0, 'f', 1);
+  const std::map<QString, QString> values = {
+      {"make", ToQString(facts.make)},
+      {"model", ToQString(facts.model)},
+      {"size", shown ? ToQString(PictureSizeText(g_pImage->GetWidth(), g_pImage->GetHeight())) : QString()},
+      {"date", ToQString(facts.dateTime)},
+      {"exposure", exposure},
+      {"iso", facts.iso > 0 ? QString::number(facts.iso) : QString()},
+      {"lens", ToQString(facts.lens)},
+  };
+  for (const auto& [name, text] : values) m_infoValues[name]->setText(text);
+}
+
+bool CMainFrame::InfoPanelShown() const { return m_infoPanel && m_infoPanel->isVisible(); }
+
+void CMainFrame::OnInfoPanel() { m_infoPanel->setVisible(!m_infoPanel->isVisible()); }
 
 QWidget* CMainFrame::Bar(UINT id) const {
   auto it = m_bars.find(id);
@@ -269,7 +354,9 @@ void CMainFrame::showEvent(QShowEvent* event) {
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_progress->setGeometry(0, 2, kProgressWidth, qMax(4, pane->height() - 4));
+    auto* layout = new QHBoxLayout(pane);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->addWidget(m_progress);
     m_progress->show();
   }
 }

@@ -36,6 +36,7 @@ class CRecentFileList;
 class CRegistrationDialog;
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -183,6 +184,16 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   bool CanVisitChanges() const;
   // At actual size, with the next (or previous) changed spot in the middle.
   void VisitChange(bool forward);
+  bool HasPicture() const;
+  void OnCopy();
+  void OnFullScreen();
+  bool FullScreenShown() const;
+  void OnInfoPanel();
+  bool InfoPanelShown() const;
+  void CreateInfoPanel();
+  void UpdateInfoPanel();
+  // The pointer's pane: the stored pixel under it and its colour.
+  void UpdatePointerPane();
   void OnHelp();
   void OnHomePage();
   void OnAbout();
@@ -209,6 +220,9 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   QLabel* m_messagePane = nullptr;     // pane index 2
   QLabel* m_pictureSizePane = nullptr;
   QLabel* m_zoomPane = nullptr;
+  QLabel* m_pointerPane = nullptr;
+  QDockWidget* m_infoPanel = nullptr;
+  std::map<QString, QLabel*> m_infoValues;  // by row name
   QMenu* m_recentMenu = nullptr;
   CRegistrationDialog* m_registration = nullptr;
   std::multimap<UINT, QAction*> m_actions;

@@ -9,6 +9,7 @@
 #include "document/lumisan_doc.h"
 #include "document/lumisan_view.h"
 #include "document/view_geometry.h"
+#include "image/dib32.h"
 #include "exif/exif_save.h"
 #include "shell/about_dialog.h"
 #include "shell/lumisan_app.h"
@@ -18,6 +19,7 @@
 #include "shell/view_widget.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -74,8 +76,10 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
        .image = QStyle::SP_ArrowBack, .server = Server::View},
       {.id = ID_EDIT_CUT, .menuText = "切り取り(&T)",
        .keys = {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)}, .server = Server::Nobody},
+      // Copies the picture as shown to the clipboard.
       {.id = ID_EDIT_COPY, .menuText = "コピー(&C)",
-       .keys = {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)}, .server = Server::Nobody},
+       .keys = {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)}, .handler = &F::OnCopy,
+       .enabled = &F::HasPicture, .worksAlongside = true},
       {.id = ID_EDIT_PASTE, .menuText = "貼り付け(&P)",
        .keys = {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)}, .server = Server::Nobody},
       {.id = ID_VIEW_TOOLBAR, .menuText = "ツール バー(&T)", .keys = {},
@@ -85,12 +89,25 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
        .handler = &F::OnViewStatusBar, .checked = &F::StatusBarShown, .checkable = true,
        .worksAlongside = true},
       {.id = ID_FIT_WINDOW, .menuText = "ウィンドウに合わせる(&W)",
-       .keys = {K(Qt::Key_Slash), K(Qt::KeypadModifier | Qt::Key_Slash)}, .server = Server::View,
-       .checkable = true},
+       .keys = {K(Qt::Key_Slash), K(Qt::KeypadModifier | Qt::Key_Slash), K(Qt::CTRL | Qt::Key_0)},
+       .server = Server::View, .checkable = true},
       // X11 delivers the keypad's "*" to no shortcut: keyPressEvent takes it.
       {.id = ID_ACTUAL_SIZE, .menuText = "原寸表示(&N)",
-       .keys = {K(Qt::Key_Colon), K(Qt::KeypadModifier | Qt::Key_Asterisk)},
+       .keys = {K(Qt::Key_Colon), K(Qt::KeypadModifier | Qt::Key_Asterisk), K(Qt::CTRL | Qt::Key_1)},
        .server = Server::View, .checkable = true},
+      {.id = ID_FULL_SCREEN, .menuText = "全画面表示(&F)", .keys = {K(Qt::Key_F11)},
+       .handler = &F::OnFullScreen, .checked = &F::FullScreenShown, .checkable = true,
+       .worksAlongside = true},
+      {.id = ID_VIEW_INFO_PANEL, .menuText = "撮影情報(&I)", .keys = {},
+       .handler = &F::OnInfoPanel, .checked = &F::InfoPanelShown, .checkable = true,
+       .worksAlongside = true},
+      // The photo before or after in its folder (or among the files opened
+      // together). Space is taken by the view as a key (a drag while held);
+      // its tap runs this command.
+      {.id = ID_NEXT_PHOTO, .menuText = "次の画像(&X)", .keys = {K(Qt::Key_Space), K(Qt::ALT | Qt::Key_Right)},
+       .server = Server::View},
+      {.id = ID_PREV_PHOTO, .menuText = "前の画像(&R)",
+       .keys = {K(Qt::Key_Backspace), K(Qt::ALT | Qt::Key_Left)}, .server = Server::View},
       // Seeing what was done: the picture before processing while toggled
       // (or while B is held, keyPressEvent), and each repaired spot in turn.
       {.id = ID_SHOW_ORIGINAL, .menuText = "処理前の画像(&B)", .keys = {}, .buttonText = "処理前",
@@ -174,8 +191,9 @@ constexpr MenuEntry kMenu[] = {
     {ID_EDIT_UNDO}, {kSeparator}, {ID_EDIT_CUT}, {ID_EDIT_COPY}, {ID_EDIT_PASTE},
     {kEndPopup},
     {kPopup, "表示(&V)"},
-    {ID_VIEW_TOOLBAR}, {ID_VIEW_STATUS_BAR}, {kSeparator}, {ID_FIT_WINDOW}, {ID_ACTUAL_SIZE},
-    {ID_ZOOM_IN}, {ID_ZOOM_OUT},
+    {ID_VIEW_TOOLBAR}, {ID_VIEW_STATUS_BAR}, {ID_VIEW_INFO_PANEL}, {kSeparator}, {ID_FIT_WINDOW},
+    {ID_ACTUAL_SIZE}, {ID_ZOOM_IN}, {ID_ZOOM_OUT}, {ID_FULL_SCREEN},
+    {kSeparator}, {ID_PREV_PHOTO}, {ID_NEXT_PHOTO},
     {kSeparator}, {ID_SHOW_ORIGINAL}, {ID_NEXT_CHANGE}, {ID_PREV_CHANGE},
     {kEndPopup},
     {kPopup, "ノイズリダクション(&N)"},
@@ -363,7 +381,8 @@ bool CMainFrame::RunWork(const std::function<void()>& work) {
       frame.UpdateActions();
     }
     ~WorkDepth() {
-      --frame.m_workDepth;
+      // The indicator does not stay at a save's or a load's last step.
+      if (--frame.m_workDepth == 0) frame.SetProgress(0);
       frame.UpdateActions();
       frame.m_viewWidget->viewport()->update();
     }
@@ -445,6 +464,34 @@ void CMainFrame::VisitChange(bool forward) {
   m_viewWidget->horizontalScrollBar()->setValue(centre.x - client.width() / 2);
   m_viewWidget->verticalScrollBar()->setValue(centre.y - client.height() / 2);
   RequestRepaint();
+}
+
+bool CMainFrame::HasPicture() const { return m_view->HasPicture() && g_pImage && g_pImage->PixelCount() != 0; }
+
+void CMainFrame::OnCopy() {
+  const CDib32& picture = *g_pImage;
+  // Bottom-up 0x00RRGGBB rows into a top-down image with an opaque alpha.
+  QImage image(picture.GetWidth(), picture.GetHeight(), QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint32_t* row = picture.Bits() + static_cast<std::size_t>(picture.GetHeight() - 1 - y) * picture.GetWidth();
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) line[x] = row[x] | 0xFF000000u;
+  }
+  QApplication::clipboard()->setImage(image);
+}
+
+bool CMainFrame::FullScreenShown() const { return isFullScreen(); }
+
+void CMainFrame::OnFullScreen() {
+  if (isFullScreen()) {
+    if (m_maximizedBeforeFullScreen)
+      showMaximized();
+    else
+      showNormal();
+    return;
+  }
+  m_maximizedBeforeFullScreen = isMaximized();
+  showFullScreen();
 }
 
 void CMainFrame::OnFilePrintSetup() {

@@ -5,6 +5,8 @@
 #include "shell/main_frame.h"
 
 #include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
 #include <QList>
 #include <QString>
 #include <QStyle>
@@ -41,3 +43,35 @@ struct CMainFrame::FrameCommand {
   bool worksAlongside = false;
 };
 
+
+// A status bar pane whose text is cut short with "…" rather than pushing
+// its neighbours: its least width is a few characters, whatever its text,
+// so the panes share any width without overlapping. preferred: the width
+// it asks for (0: its text's).
+class CStatusPane : public QLabel {
+ public:
+  explicit CStatusPane(QWidget* parent) : QLabel(parent) {}
+  void SetPreferredWidth(int width) {
+    m_preferred = width;
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    const QSize text = QLabel::sizeHint();
+    return QSize(m_preferred > 0 ? m_preferred : text.width(), text.height());
+  }
+  QSize minimumSizeHint() const override {
+    return QSize(qMin(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("MM…"))),
+                 QLabel::minimumSizeHint().height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.drawText(area, static_cast<int>(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  }
+
+ private:
+  int m_preferred = 0;
+};

@@ -97,7 +97,7 @@ void CMainFrame::SetProgress(int percent) {
 void CMainFrame::SetStatusText(const CString& text) {
   m_statusText = ToQString(text);
   const int columns = m_statusText.isEmpty() ? kEmptyStatusColumns : StatusColumns(m_statusText);
-  m_statusPane->setFixedWidth(kStatusPixelsPerColumn * columns);
+  static_cast<CStatusPane*>(m_statusPane)->SetPreferredWidth(kStatusPixelsPerColumn * columns);
   m_statusPane->setText(m_statusText);
   m_messagePane->setText(m_statusText);
   m_statusPane->repaint();

@@ -185,18 +185,34 @@ void CLumisanViewWidget::UpdatePanCursor() {
 }
 
 void CLumisanViewWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+    emit BrowseRequested(event->button() == Qt::ForwardButton);
+    event->accept();
+    return;
+  }
   if (!StartsPan(event)) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
+  if (m_spaceHeld) m_spacePanned = true;
   m_panFrom = event->position().toPoint();
   m_panScroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
   UpdatePanCursor();
   event->accept();
 }
 
+void CLumisanViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || m_spaceHeld) {
+    QAbstractScrollArea::mouseDoubleClickEvent(event);
+    return;
+  }
+  emit DoubleClicked();
+  event->accept();
+}
+
 void CLumisanViewWidget::mouseMoveEvent(QMouseEvent* event) {
   m_pointer = event->position().toPoint();
+  emit PointerMoved();
   if (!m_panFrom) {
     QAbstractScrollArea::mouseMoveEvent(event);
     return;
@@ -222,6 +238,7 @@ void CLumisanViewWidget::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
     if (!event->isAutoRepeat()) {
       m_spaceHeld = true;
+      m_spacePanned = false;
       UpdatePanCursor();
     }
     event->accept();
@@ -233,8 +250,10 @@ void CLumisanViewWidget::keyPressEvent(QKeyEvent* event) {
 void CLumisanViewWidget::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Space) {
     if (!event->isAutoRepeat()) {
+      const bool tapped = m_spaceHeld && !m_spacePanned;
       m_spaceHeld = false;
       UpdatePanCursor();
+      if (tapped) emit BrowseRequested(true);
     }
     event->accept();
     return;
@@ -242,8 +261,24 @@ void CLumisanViewWidget::keyReleaseEvent(QKeyEvent* event) {
   QAbstractScrollArea::keyReleaseEvent(event);
 }
 
+bool CLumisanViewWidget::event(QEvent* event) {
+  // The space bar is the next photo's shortcut; here it is taken as a key,
+  // so that holding it can start a drag, and a tap asks for the photo.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
 bool CLumisanViewWidget::viewportEvent(QEvent* event) {
-  if (event->type() == QEvent::Leave) m_pointer.reset();
+  if (event->type() == QEvent::Leave) {
+    m_pointer.reset();
+    emit PointerMoved();
+  }
   return QAbstractScrollArea::viewportEvent(event);
 }
 

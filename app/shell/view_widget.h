@@ -2,7 +2,8 @@
 // defect marks through the core's CDC into a pixel surface and blits it.
 // Accepts files dropped from the desktop. The wheel scrolls (with Ctrl:
 // zooms around the pointer); the middle button, or the left one with space
-// held, drags the picture.
+// held, drags the picture. A tap of the space bar and the mouse's back and
+// forward buttons ask for the next or previous photo.
 #pragma once
 
 #include <platform/geometry.h>
@@ -41,6 +42,13 @@ class CLumisanViewWidget : public QAbstractScrollArea {
   // The scale or the part of the picture shown changed by the user's hand
   // (wheel, resize), not through a command.
   void ViewChanged();
+  // The pointer moved over the picture area, or left it.
+  void PointerMoved();
+  // A double click of the left button: fit and actual size in turn.
+  void DoubleClicked();
+  // The mouse's back and forward buttons, or a tap of the space bar (a
+  // press and release with no drag between): the previous or next photo.
+  void BrowseRequested(bool forward);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -52,6 +60,8 @@ class CLumisanViewWidget : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
@@ -70,6 +80,7 @@ class CLumisanViewWidget : public QAbstractScrollArea {
   std::optional<QPoint> m_pointer;  // over the viewport, in its coordinates
   int m_zoomAngle = 0;              // wheel turn not yet a whole zoom step
   bool m_spaceHeld = false;
+  bool m_spacePanned = false;       // the space bar held for a drag, not a tap
   std::optional<QPoint> m_panFrom;  // pointer where the drag started
   QPoint m_panScroll;               // scroll position then
 };

@@ -124,7 +124,7 @@ TEST_F(DocumentTest, SettingsReadAtCreateAndWrittenBackInTableOrder) {
   EXPECT_EQ(view->Method(), kMethodReplace);
   EXPECT_EQ(view->Level(), 25);
   EXPECT_EQ(host.methodBox, "ピクセル置換");
-  EXPECT_EQ(g_csTitle, "Lumisan - ");
+  EXPECT_EQ(g_csTitle, "Lumisan");
 
   view->SetLevel(33);
   const size_t before = profile.WriteLog().size();

@@ -74,7 +74,8 @@ TEST_F(NavigationTest, ZoomKeysStepAroundTheCentre) {
   }
   EXPECT_EQ(Pane(frame, "panePictureSize"), "400 x 300");
   // The other panes keep their places in front of it.
-  EXPECT_EQ(frame->statusBar()->findChildren<QLabel*>().size(), 4);
+  // progress, status, message, pointer, size, zoom
+  EXPECT_EQ(frame->statusBar()->findChildren<QLabel*>().size(), 6);
 }
 
 TEST_F(NavigationTest, FitAndActualSizeKeepTheSpotUnderThePointer) {
