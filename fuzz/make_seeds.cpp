@@ -3,7 +3,8 @@
 // TIFF files with hand-made EXIF blocks in both byte orders, bitmaps and
 // defect maps as the program writes them.
 //   make_seeds FOLDER    makes FOLDER/common and FOLDER/<target> for the
-//                        bitmap and defect map targets
+//                        bitmap, defect map, block repair and metadata
+//                        carry targets
 #include "defects/defect_map.h"
 #include "defects/defect_map_file.h"
 #include "image/dib32.h"
@@ -11,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +35,15 @@ struct JpegLayout {
   J_COLOR_SPACE input, stored;
   bool progressive, sample444, arithmetic;
   int restartRows;
+  // For the block repair's sources: the first component's sampling (0: the
+  // library's), quality with steps above 255 allowed (16-bit tables), tables
+  // fitted to the picture, restart markers every so many MCUs, noise in
+  // place of the smooth pattern.
+  int lumaH = 0, lumaV = 0;
+  int quality = 75;
+  bool optimise = false;
+  int restartBlocks = 0;
+  bool noisy = false;
 };
 
 // A small picture with some structure, encoded straight with the library.
@@ -50,17 +61,25 @@ Bytes EncodeJpeg(const JpegLayout& layout, int width, int height) {
   info.in_color_space = layout.input;
   jpeg_set_defaults(&info);
   jpeg_set_colorspace(&info, layout.stored);
-  jpeg_set_quality(&info, 75, TRUE);
+  jpeg_set_quality(&info, layout.quality, layout.quality >= 25);
   if (layout.progressive) jpeg_simple_progression(&info);
   if (layout.sample444)
     for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  if (layout.lumaH) info.comp_info[0].h_samp_factor = layout.lumaH;
+  if (layout.lumaV) info.comp_info[0].v_samp_factor = layout.lumaV;
   info.arith_code = layout.arithmetic;
   info.restart_in_rows = layout.restartRows;
+  if (layout.restartBlocks) info.restart_interval = JDIMENSION(layout.restartBlocks);
+  info.optimize_coding = layout.optimise;
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * layout.components);
+  std::uint32_t state = 7;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x)
-      for (int k = 0; k < layout.components; ++k) row[x * layout.components + k] = static_cast<JSAMPLE>(x * 17 + y * 5 + k * 80);
+      for (int k = 0; k < layout.components; ++k) {
+        state = state * 1103515245u + 12345u;
+        row[x * layout.components + k] = static_cast<JSAMPLE>(layout.noisy ? state >> 24 : x * 17 + y * 5 + k * 80);
+      }
     JSAMPROW pointer = row.data();
     jpeg_write_scanlines(&info, &pointer, 1);
   }
@@ -149,6 +168,62 @@ Bytes WithExif(const Bytes& tiff, const Bytes& jpeg) {
   return out;
 }
 
+// Sources for the block repair: the codings its assumptions could miss.
+// Tables fitted to a smooth and to a noisy picture (few codes, and long
+// ones), 16-bit quantization tables, restart markers, progressive scans,
+// sampling that leaves edge MCUs half outside odd sizes.
+void MakeRepairSources(const fs::path& folder) {
+  constexpr int kRgb = 3;
+  const struct {
+    JpegLayout layout;
+    int width, height;
+  } sources[] = {
+      {{.name = "optimised-smooth-420", .components = kRgb, .input = JCS_RGB, .stored = JCS_YCbCr, .quality = 90,
+        .optimise = true}, 33, 17},
+      {{.name = "optimised-noisy-422", .components = kRgb, .input = JCS_RGB, .stored = JCS_YCbCr, .lumaH = 2,
+        .lumaV = 1, .quality = 95, .optimise = true, .noisy = true}, 17, 13},
+      {{.name = "optimised-440-restarts", .components = kRgb, .input = JCS_RGB, .stored = JCS_YCbCr, .lumaH = 1,
+        .lumaV = 2, .quality = 85, .optimise = true, .restartBlocks = 2, .noisy = true}, 23, 19},
+      {{.name = "sixteen-bit-tables", .components = kRgb, .input = JCS_RGB, .stored = JCS_YCbCr, .quality = 3,
+        .noisy = true}, 16, 16},
+      {{.name = "progressive-odd", .components = kRgb, .input = JCS_RGB, .stored = JCS_YCbCr, .progressive = true,
+        .noisy = true}, 19, 11},
+      {{.name = "grey-optimised-restarts", .components = 1, .input = JCS_GRAYSCALE, .stored = JCS_GRAYSCALE,
+        .quality = 90, .optimise = true, .restartBlocks = 3, .noisy = true}, 9, 33},
+      {{.name = "one-pixel", .components = kRgb, .input = JCS_RGB, .stored = JCS_YCbCr, .optimise = true}, 1, 1},
+  };
+  for (const auto& s : sources)
+    Save(folder / (std::string(s.layout.name) + ".jpg"), EncodeJpeg(s.layout, s.width, s.height));
+}
+
+// A camera's layout for the metadata carry: an EXIF block, a multi-picture
+// index listing the picture and a preview, the preview behind the picture.
+void MakeMultiPicture(const fs::path& folder) {
+  const JpegLayout rgb{"multi-picture", 3, JCS_RGB, JCS_YCbCr, false, false, false, 0};
+  const Bytes picture = EncodeJpeg(rgb, 16, 8);
+  const Bytes preview = EncodeJpeg(rgb, 8, 8);
+  Bytes mpf{'M', 'P', 'F', 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 2,
+            0xB0, 0x01, 0, 4, 0, 0, 0, 1, 0, 0, 0, 2,     // NumberOfImages 2
+            0xB0, 0x02, 0, 7, 0, 0, 0, 32, 0, 0, 0, 38,   // MPEntry, 32 bytes at 38
+            0, 0, 0, 0};
+  mpf.resize(mpf.size() + 32, 0);  // the entries, filled in below
+  Bytes file{0xFF, 0xD8, 0xFF, 0xE2, std::uint8_t((mpf.size() + 2) >> 8), std::uint8_t(mpf.size() + 2)};
+  file.insert(file.end(), mpf.begin(), mpf.end());
+  file.insert(file.end(), picture.begin() + 2, picture.end());
+  file = WithExif(MakeTiff(false), file);
+  const std::size_t base = std::size_t(std::search(file.begin(), file.end(), mpf.begin(), mpf.begin() + 4) - file.begin()) + 4;
+  const auto put = [&file](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+  };
+  put(base + 38, 0x20030000);
+  put(base + 38 + 4, std::uint32_t(file.size()));
+  put(base + 38 + 16, 0x00010001);
+  put(base + 38 + 20, std::uint32_t(preview.size()));
+  put(base + 38 + 24, std::uint32_t(file.size() - base));
+  file.insert(file.end(), preview.begin(), preview.end());
+  Save(folder / "multi-picture.jpg", file);
+}
+
 void MakeBitmaps(const fs::path& folder) {
   CDibProcessor processor;
   for (auto [width, height] : {std::pair{5, 3}, std::pair{1, 1}, std::pair{0, 0}, std::pair{4, 2}}) {
@@ -190,7 +265,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* sub : {"common", "fuzz_load_bitmap", "fuzz_defect_map"}) fs::create_directories(root / sub);
+  for (const char* sub : {"common", "fuzz_load_bitmap", "fuzz_defect_map", "fuzz_jpeg_repair", "fuzz_metadata_carry"})
+    fs::create_directories(root / sub);
 
   const JpegLayout layouts[] = {
       {"baseline-420", 3, JCS_RGB, JCS_YCbCr, false, false, false, 0},
@@ -217,6 +293,8 @@ int main(int argc, char** argv) {
   Save(root / "common" / "tiff-motorola.tif", MakeTiff(false));
 
   MakeBitmaps(root / "fuzz_load_bitmap");
+  MakeRepairSources(root / "fuzz_jpeg_repair");
+  MakeMultiPicture(root / "fuzz_metadata_carry");
   MakeMaps(root / "fuzz_defect_map");
   return 0;
 }

@@ -61,7 +61,9 @@ std::vector<std::size_t> MultiPictureEntries(const Bytes& bytes, const Segment& 
     if (Read16(bytes, entry, base.bigEndian) != 0xB002) continue;  // MPEntry
     const std::size_t length = Read32(bytes, entry + 4, base.bigEndian);
     const std::size_t at = base.at + Read32(bytes, entry + 8, base.bigEndian);
-    if (length < 16 || at < base.at || at + length > end) return {};
+    // The entries lie behind the directory (and its next-directory field):
+    // an index whose entries overlap it is not rewritten.
+    if (length < 16 || at < ifd + 2 + 12 * std::size_t(count) + 4 || at + length > end) return {};
     std::vector<std::size_t> entries;
     for (std::size_t e = 0; e + 16 <= length; e += 16) entries.push_back(at + e);
     return entries;

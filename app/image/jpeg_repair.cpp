@@ -27,6 +27,8 @@ namespace {
 using namespace jpeg_internal;
 using ByteVector = std::vector<std::uint8_t>;
 
+constexpr UINT16 kLargestEncoderStep = 0xFFFF / 8;
+
 // A libjpeg source over bytes in memory that hands them out a few at a
 // time. libjpeg-turbo decodes an MCU on its fast path only while its buffer
 // holds 512 bytes per block of the MCU, and that path takes a bit pattern
@@ -598,6 +600,11 @@ Result ReencodeLikeSource(const ByteVector& source, const CDib32& processed, Byt
   CarefulReader reader;
   if (!reader.ReadHeader(source, /*keepMarkers=*/false)) return ReadFailure(reader);
   if (Result checked = CheckCoding(reader.d.info, processed); !checked.ok()) return checked;
+  // The library's encoder divides by eight times a step in 16 bits.
+  for (int c = 0; c < reader.d.info.num_components; ++c)
+    if (const JQUANT_TBL* table = HeaderTable(reader.d.info, reader.d.info.comp_info[c]);
+        table && *std::max_element(std::begin(table->quantval), std::end(table->quantval)) > kLargestEncoderStep)
+      return Refuse(Refusal::UnsupportedCoding, "quantization steps beyond what the encoder can divide by");
   Compressor writer;
   MemoryDestination destination(output, source.size() + 65536);
   if (!Reencode(writer, reader.d.info, processed, destination)) {

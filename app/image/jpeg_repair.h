@@ -89,7 +89,8 @@ Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32
 // when the source is. The result holds only the encoder's JFIF header,
 // and that only when the source has one: the caller carries the metadata. The header is checked as for
 // RepairChangedBlocks (a quantization step of 0 would divide by zero in the
-// encoder); the scans are not read.
+// encoder), and steps above 8191, which the library's encoder cannot divide
+// by, are refused (UnsupportedCoding); the scans are not read.
 Result ReencodeLikeSource(const std::vector<std::uint8_t>& source, const CDib32& processed,
                           std::vector<std::uint8_t>& output);
 

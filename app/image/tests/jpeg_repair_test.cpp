@@ -414,6 +414,24 @@ TEST_F(JpegRepairTest, HostileSourcesAreRefusedWithoutACrash) {
     EXPECT_EQ(reencoded.refusal, c.headerDamaged ? Refusal::DamagedSource : Refusal::None) << reencoded.reason;
     EXPECT_EQ(output.empty(), c.headerDamaged);
   }
+
+  // A 16-bit step of 8192: the encoder would divide by 8 x 8192 in 16 bits
+  // (zero). The block repair needs no encoder division and works.
+  Bytes hugeStep = LibraryJpeg(picture, [](jpeg_compress_struct& info) {
+    unsigned steps[DCTSIZE2];
+    std::fill(std::begin(steps), std::end(steps), 4096u);
+    jpeg_add_quant_table(&info, 0, steps, 100, FALSE);
+  });
+  const std::size_t dqt = SegmentAt(hugeStep, 0xDB);  // marker, length, Pq/Tq 0x10, then 16-bit steps
+  ASSERT_EQ(hugeStep[dqt + 4], 0x10);
+  hugeStep[dqt + 5] = 0x20, hugeStep[dqt + 6] = 0x00;
+  const CDib32 decoded = Decode(m_dir, hugeStep, "huge-step.jpg");
+  Bytes output;
+  EXPECT_EQ(JpegRepair::ReencodeLikeSource(hugeStep, decoded, output).refusal, Refusal::UnsupportedCoding);
+  EXPECT_TRUE(output.empty());
+  CDib32 changed = decoded;
+  SetTopDown(changed, 5, 5, 0xFFFFFF);
+  EXPECT_TRUE(JpegRepair::RepairChangedBlocks(hugeStep, decoded, changed, output).ok());
 }
 
 TEST_F(JpegRepairTest, AWholePictureReencodeKeepsTheSourcesTablesAndSampling) {
