@@ -2,17 +2,22 @@
 
 #include "batch/batch_texts.h"
 #include "batch/batch_ui.h"
+#include "image/image_format.h"
+#include "image/jpeg_file.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -114,8 +119,36 @@ struct Worker {
   int orders = -1;   // we write file indexes
   int results = -1;  // we read records
   int file = -1;     // the index in hand, -1 when idle
+  std::uint64_t need = 0;  // of the file in hand
   std::string pending;
 };
+
+// A number from a /proc or /sys file, or UINT64_MAX when there is none
+// ("max" in memory.max).
+std::uint64_t NumberIn(const char* path, const char* key = nullptr) {
+  std::ifstream in(path);
+  std::string word;
+  while (in >> word) {
+    if (key && word != key) continue;
+    if (key && !(in >> word)) break;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(word.c_str(), &end, 10);
+    return end != word.c_str() ? value : UINT64_MAX;
+  }
+  return UINT64_MAX;
+}
+
+std::uint64_t ParseSize(const char* text) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text) return 0;
+  switch (*end) {
+    case 'K': case 'k': return value << 10;
+    case 'M': case 'm': return value << 20;
+    case 'G': case 'g': return value << 30;
+    default: return value;
+  }
+}
 
 bool StartWorker(Worker& worker, const std::function<FileOutcome(int)>& process, CBatchUserInterface& ui) {
   int toWorker[2], fromWorker[2];
@@ -223,8 +256,32 @@ bool TakeRecords(Worker& worker, RunState& run) {
 
 }  // namespace
 
+std::uint64_t DefaultMemoryBudget() {
+  if (const char* set = std::getenv("LUMISAN_BATCH_MEMORY"); set && *set) {
+    if (const std::uint64_t bytes = ParseSize(set)) return bytes;
+  }
+  std::uint64_t available = NumberIn("/proc/meminfo", "MemAvailable:");
+  if (available != UINT64_MAX) available <<= 10;  // kB
+  const std::uint64_t limit = NumberIn("/sys/fs/cgroup/memory.max");
+  const std::uint64_t used = NumberIn("/sys/fs/cgroup/memory.current");
+  if (limit != UINT64_MAX && used != UINT64_MAX) available = std::min(available, limit > used ? limit - used : 0);
+  return available == UINT64_MAX ? UINT64_MAX : available / 4 * 3;
+}
+
+std::uint64_t MemoryNeedOf(const CString& path) {
+  constexpr std::uint64_t kBytesPerPixel = 10;
+  struct stat info {};
+  const std::uint64_t file = ::stat(path, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  int width = 0, height = 0;
+  if (IsJpegName(path) && JpegFile::GetDimensions(path, width, height))
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerPixel + 2 * file;
+  // A bitmap holds 3 bytes a pixel; its picture takes 4, its copies more.
+  return IsJpegName(path) ? 2 * file : file / 3 * kBytesPerPixel + 2 * file;
+}
+
 std::vector<FileOutcome> RunInWorkers(int jobs, int count, const std::vector<CString>& names,
-                                      const std::function<FileOutcome(int)>& process, CBatchUserInterface& ui) {
+                                      const std::function<FileOutcome(int)>& process, CBatchUserInterface& ui,
+                                      const MemoryBudget& memory) {
   // A worker that died must not take this process with it when we next
   // hand it a file.
   struct sigaction ignore {}, previous {};
@@ -238,18 +295,34 @@ std::vector<FileOutcome> RunInWorkers(int jobs, int count, const std::vector<CSt
     run.Finish(index, {FileOutcome::Kind::Failed, names[static_cast<std::size_t>(index)], reason}, {});
   };
   int next = 0;
+  std::uint64_t nextNeed = 0;
+  int nextNeedOf = -1;
   while (run.finished < count) {
-    // Every idle worker, started on demand, gets the next file.
+    // Every idle worker, started on demand, gets the next file, while its
+    // memory fits beside that of the files in work.
     for (Worker& worker : workers) {
       if (next >= count) break;
+      if (worker.pid >= 0 && worker.file >= 0) continue;
+      if (nextNeedOf != next) {
+        nextNeed = memory.need ? memory.need(next) : 0;
+        nextNeedOf = next;
+      }
+      std::uint64_t inWork = 0;
+      bool busy = false;
+      for (const Worker& other : workers)
+        if (other.pid >= 0 && other.file >= 0) {
+          inWork += other.need;
+          busy = true;
+        }
+      if (busy && (nextNeed > memory.bytes || inWork > memory.bytes - nextNeed)) break;
       if (worker.pid < 0 && !StartWorker(worker, process, ui)) continue;
-      if (worker.file >= 0) continue;
       const std::int32_t index = next;
       if (!WriteAll(worker.orders, &index, sizeof index)) {
         StopWorker(worker);
         continue;
       }
       worker.file = next++;
+      worker.need = nextNeed;
     }
     std::vector<pollfd> waiting;
     std::vector<Worker*> owners;

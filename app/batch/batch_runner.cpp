@@ -225,7 +225,10 @@ std::vector<FileOutcome> CBatchRunner::Run(const std::vector<BatchInput>& inputs
   if (jobs > 1) {
     std::vector<CString> names;
     for (const BatchInput& input : inputs) names.push_back(input.path);
-    return RunInWorkers(jobs, total, names, processOne, m_ui);
+    MemoryBudget memory;
+    memory.bytes = DefaultMemoryBudget();
+    memory.need = [&](int i) { return MemoryNeedOf(inputs[static_cast<std::size_t>(i)].path); };
+    return RunInWorkers(jobs, total, names, processOne, m_ui, memory);
   }
   for (int i = 0; i < total; ++i) {
     FileOutcome outcome = processOne(i);

@@ -402,6 +402,34 @@ TEST_F(BatchCommand, ARegisteredDarkFrameThatIsAFifoIsNotCalledMissing) {
   EXPECT_EQ(run.err, "lumisan: the registered dark frame " + fifo + " is not a regular file: give --dark FILE\n");
 }
 
+// A few kilobytes claiming a picture many times their size: damaged, like
+// a photograph cut short, and --jobs waits for memory instead of decoding
+// them all at once (a budget smaller than any of them runs them one by one).
+TEST_F(BatchCommand, HeadersClaimingMorePictureThanTheDataHoldsAreDamagedAndShareTheMemory) {
+  Bytes bomb = ReadBytes(FixturePath(kCanon));
+  std::size_t frame = 2;  // the EXIF thumbnail has a frame header too: walk the segments
+  while (frame + 9 < bomb.size() && bomb[frame + 1] != 0xC0) frame += 2 + (std::size_t(bomb[frame + 2]) << 8 | bomb[frame + 3]);
+  ASSERT_LT(frame + 9, bomb.size());
+  for (const std::size_t at : {frame + 5, frame + 7}) {
+    const unsigned side = (unsigned(bomb[at]) << 8 | bomb[at + 1]) * 8;  // 3840 x 2880
+    bomb[at] = static_cast<std::uint8_t>(side >> 8);
+    bomb[at + 1] = static_cast<std::uint8_t>(side);
+  }
+  for (int i = 0; i < 4; ++i) WriteBytes(Input("bomb" + std::to_string(i) + ".jpg"), bomb);
+  const std::string budget = "LUMISAN_BATCH_MEMORY=" + std::to_string(3840 * 2880 * 4);
+  std::vector<std::string> env = Environment();
+  env.push_back(budget);
+  const ProgramRun run = RunProgram({LUMISAN_EXECUTABLE, "--batch", "--jobs", "4", "--method", "median", "-o", "out", "in"},
+                                    m_temp.Path(), env);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NE(run.out.find("in/bomb" + std::to_string(i) + ".jpg: failed: damaged: its data ends before the picture "
+                                                           "is complete"),
+              std::string::npos)
+        << run.out;
+  EXPECT_TRUE(fs::is_empty(Path("out")));
+}
+
 TEST_F(BatchCommand, AnExifBlockBehindAnotherSegmentIsFoundForRegistrationAndDarkFrames) {
   // Behind an ICC profile the dark-noise file named "no camera model", and
   // the dark frame was refused as no EXIF file.

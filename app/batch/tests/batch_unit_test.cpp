@@ -320,6 +320,65 @@ TEST(BatchJobs, WorkersReportInInputOrderAndACrashFailsOneFile) {
   std::fclose(sink);
 }
 
+// Each worker's file reserves its memory before it is handed out: files
+// whose headers claim huge pictures wait for each other instead of taking
+// many times the memory at once.
+TEST(BatchJobs, FilesInWorkNeverNeedMoreThanTheBudgetTogether) {
+  CTempFolder temp;
+  const std::vector<CString> names = {"0.jpg", "1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"};
+  // Each file notes itself in a folder while it is in work and reports how
+  // many files were in work with it.
+  const auto process = [&](int i) -> FileOutcome {
+    const std::string mine = temp.File(std::to_string(i));
+    WriteBytes(mine, {});
+    ::usleep(150 * 1000);
+    const auto together = std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator());
+    fs::remove(mine);
+    return {FileOutcome::Kind::Processed, names[i], std::to_string(together)};
+  };
+  const struct {
+    const char* what;
+    std::uint64_t budget;
+    std::vector<std::uint64_t> needs;
+    long mostTogether;
+  } rows[] = {
+      {"room for two", 12, {6, 6, 6, 6, 6, 6}, 2},
+      {"room for one", 11, {6, 6, 6, 6, 6, 6}, 1},
+      {"a file larger than the budget runs alone", 12, {6, 6, 100, 6, 6, 6}, 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::FILE* sink = std::tmpfile();
+    CBatchUserInterface ui(sink, false);
+    MemoryBudget memory;
+    memory.bytes = row.budget;
+    memory.need = [&](int i) { return row.needs[static_cast<std::size_t>(i)]; };
+    const std::vector<FileOutcome> outcomes = RunInWorkers(3, 6, names, process, ui, memory);
+    long most = 0;
+    for (const FileOutcome& outcome : outcomes) {
+      EXPECT_EQ(outcome.kind, FileOutcome::Kind::Processed) << outcome.reason;
+      most = std::max(most, std::stol(outcome.reason));
+      if (outcome.path == CString("2.jpg") && row.needs[2] > row.budget) EXPECT_EQ(outcome.reason, "1");
+    }
+    EXPECT_LE(most, row.mostTogether);
+    std::fclose(sink);
+  }
+}
+
+TEST(BatchJobs, TheBudgetComesFromTheEnvironmentOrTheMemoryAvailable) {
+  CEnvScope set("LUMISAN_BATCH_MEMORY", "3G");
+  EXPECT_EQ(DefaultMemoryBudget(), std::uint64_t{3} << 30);
+  CEnvScope unset("LUMISAN_BATCH_MEMORY", "");
+  EXPECT_GT(DefaultMemoryBudget(), std::uint64_t{0});
+  EXPECT_LT(DefaultMemoryBudget(), UINT64_MAX);
+  // A header is enough: a small file claiming a large picture needs the
+  // large picture's memory.
+  CTempFolder temp;
+  const Bytes camera = ReadBytes(FixturePath("canon-s40.jpg"));
+  WriteBytes(temp.File("p.jpg"), camera);
+  EXPECT_EQ(MemoryNeedOf(CString(temp.File("p.jpg"))), 480u * 360u * 10u + 2 * camera.size());
+}
+
 TEST(BatchJobs, TheBarCountsFilesDoneAndShowsTheRate) {
   std::FILE* sink = std::tmpfile();
   CBatchUserInterface ui(sink, true);
