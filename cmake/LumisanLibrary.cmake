@@ -4,7 +4,11 @@
 # One way to build every shared library of the project: a shared target with a
 # SONAME, hidden visibility, the alias lumisan::<name>, public headers under
 # include/<name>/, and install rules with a CMake package config
-# (find_package(<PackageName>)) and a pkg-config file.
+# (find_package(<PackageName>)) and a pkg-config file. Installed, the headers
+# lie under <includedir>/lumisan/ (<includedir>/lumisan/platform/..., so that
+# no folder of a system's /usr/include bears a name as bare as "platform"),
+# which the package config and the pkg-config file put on the include path:
+# hosts write #include <fennox/fennox.h> as in the build tree.
 #
 # Each library has an export header <name>/<name>_export.h defining
 # <NAME>_API, generated here. Its install rules form the component <name>,
@@ -46,7 +50,7 @@ function(lumisan_add_library name)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${gen}>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/lumisan>)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   if(ARG_COMMON_SOURCES)
     list(TRANSFORM ARG_COMMON_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/libs/common/)
@@ -64,8 +68,8 @@ function(lumisan_add_library name)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${name}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  install(DIRECTORY include/ ${gen}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${name})
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumisan)
+  install(DIRECTORY include/ ${gen}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumisan COMPONENT ${name})
 
   set(cfgdir ${CMAKE_INSTALL_LIBDIR}/cmake/${ARG_PACKAGE})
   install(EXPORT ${ARG_PACKAGE}Targets NAMESPACE lumisan:: DESTINATION ${cfgdir}
