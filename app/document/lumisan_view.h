@@ -1,8 +1,10 @@
 // CLumisanView: the program's single view and, in practice, its controller.
 // It creates the shared picture (g_pImage), owns the defect map, the undo and
-// spare copies and the image helper, keeps the selected method, dispatches
-// the commands and decides their enabled and checked state, reads the
-// settings when it is created and writes them back when it is destroyed.
+// spare copies, the open photograph's source (image/photo_source.h) and the
+// image helper, makes the one save both front ends call (SaveTo), keeps the
+// selected method, dispatches the commands and decides their enabled and
+// checked state, reads the settings when it is created and writes them back
+// when it is destroyed.
 // It knows no toolkit: the window around it is a CViewHost, the user is
 // reached through UserInterface().
 #pragma once
