@@ -404,12 +404,13 @@ RegistrationResult RegisterFoundDefects(DefectContext& context, const GroupFindi
   std::array<Footprints, 3> footprints;
   for (std::size_t i = 0; i < maps.size(); ++i) {
     DefectMap& map = maps[i];
-    footprints[i] = GrowFootprints(map.positions, map.width, map.height, nullptr, 0);
+    // The spots alone: each save mode puts its own ring around them.
+    footprints[i] = GrowFootprints(map.positions, map.width, map.height, nullptr, 0, 0);
     DefectMap registered;
     if (!merge) continue;
     switch (LoadDefectMap(registered, name, kMapSetOrientations[i])) {
       case MapLoadResult::Loaded: {
-        const Footprints before = MapFootprints(registered, kMapSetOrientations[i], map.width, map.height);
+        const Footprints before = MapFootprints(registered, kMapSetOrientations[i], map.width, map.height, 0);
         MergeInto(map, registered);
         std::vector<std::uint32_t> both;
         std::set_union(before.pixels.begin(), before.pixels.end(), footprints[i].pixels.begin(),
