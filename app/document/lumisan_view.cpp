@@ -662,6 +662,7 @@ void CLumisanView::OnSetup() {
   values.jpegQuality = m_settings.m_nJpegQuality;
   values.portraitRight = m_settings.m_bPortraitRight;
   values.losslessSave = m_settings.m_bLosslessSave;
+  values.interpolate = m_settings.m_bInterpolate;
   // Nothing is read again: the save in the photo's own coding finds the
   // picture as decoded in the photo's source (decoding its bytes when no
   // copy was kept).
@@ -673,6 +674,7 @@ void CLumisanView::OnSetup() {
   m_settings.m_bCCD_SizeCheck = values.sizeCheck;
   m_settings.m_nJpegQuality = values.jpegQuality;
   m_settings.m_bPortraitRight = values.portraitRight;
+  m_settings.m_bInterpolate = values.interpolate;
   SetLosslessSave(values.losslessSave);
 }
 

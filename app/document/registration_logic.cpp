@@ -4,9 +4,11 @@
 
 #include "core/app_state.h"
 #include "core/user_interface.h"
+#include "defects/footprints.h"
 #include "document/commands.h"
 #include "document/lumisan_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 void CRegistrationDialogLogic::SetBusy(bool busy) {
@@ -22,6 +24,7 @@ void CRegistrationDialogLogic::SetBusy(bool busy) {
 void CRegistrationDialogLogic::Initialise() {
   // The view clears the path each time it shows the dialog: no evidence yet.
   m_histogram.reset();
+  m_noiseFloor = 0;
   m_level = kInitialLevel;
   m_shownLevel = kInitialLevel;
   m_sliderPosition = kInitialLevel;
@@ -38,6 +41,7 @@ void CRegistrationDialogLogic::PathChanged(const CString& path) {
 void CRegistrationDialogLogic::Preview() {
   if (m_path.IsEmpty()) {
     m_histogram.reset();
+    m_noiseFloor = 0;
     return;
   }
   m_view->SetFitWindow();
@@ -48,10 +52,12 @@ void CRegistrationDialogLogic::Preview() {
   // A path still being typed names no readable file: detecting on the
   // picture left on screen would report the photograph's bright pixels.
   if (m_view->LoadIntoCurrentPicture(m_path)) {
-    m_histogram = CountLuminances(*g_pImage);
+    m_histogram = PerChannel() ? CountBrightestChannels(*g_pImage) : CountLuminances(*g_pImage);
+    m_noiseFloor = ::NoiseFloor(*g_pImage);
     m_view->DetectDefectsOnCurrentPicture();
   } else {
     m_histogram.reset();
+    m_noiseFloor = 0;
   }
   SetBusy(wasBusy);
 }
@@ -73,6 +79,30 @@ CString CRegistrationDialogLogic::LiveDefectText() const {
   CString text = CString::Formatted("このレベルの欠落画素: %lld 個", static_cast<long long>(count));
   if (count > kMaxDefects) text += CString::Formatted("（%dを超えるため登録できません）", kMaxDefects);
   return text;
+}
+
+int CRegistrationDialogLogic::SuggestedLevel() const {
+  if (m_noiseFloor <= 0) return 0;
+  return std::clamp(m_noiseFloor, 1, kSliderMax);
+}
+
+CString CRegistrationDialogLogic::NoiseFloorText() const {
+  if (m_noiseFloor <= 0) return CString();
+  return CString::Formatted("ノイズの上限: %d", m_noiseFloor);
+}
+
+bool CRegistrationDialogLogic::PerChannel() const { return m_view->GetSettings().m_bPerChannel; }
+
+void CRegistrationDialogLogic::SetPerChannel(bool perChannel) {
+  if (perChannel == PerChannel()) return;
+  m_view->GetSettings().m_bPerChannel = perChannel;
+  // The picture on screen is the preview's dark-noise picture.
+  if (!m_histogram) return;
+  const bool wasBusy = m_busy;
+  SetBusy(true);
+  m_histogram = perChannel ? CountBrightestChannels(*g_pImage) : CountLuminances(*g_pImage);
+  m_view->DetectDefectsOnCurrentPicture();
+  SetBusy(wasBusy);
 }
 
 bool CRegistrationDialogLogic::SliderReleased(int position, bool autoPreview) {
@@ -115,6 +145,7 @@ bool CRegistrationDialogLogic::Accept(const CString& path, const CString& model,
 void CRegistrationDialogLogic::Cancel() {
   m_path.Empty();
   m_histogram.reset();
+  m_noiseFloor = 0;
   m_info.model.Empty();
   m_view->ReturnToPhoto();
   UserInterface().RequestRepaint();

@@ -43,6 +43,12 @@ class CRegistrationDialogLogic {
               const CString& heightText);
   // Cancel or the close box: the view's file comes back.
   void Cancel();
+  // The check box "各色チャンネルで検出する": the registration (and the
+  // preview) compares every channel with the level instead of the
+  // luminance. Kept in the settings (m_bPerChannel); the evidence is
+  // counted again by the new rule and the preview detects again.
+  void SetPerChannel(bool perChannel);
+  bool PerChannel() const;
 
   const CString& Path() const { return m_path; }
   const ImageFileInfo& Info() const { return m_info; }
@@ -55,7 +61,8 @@ class CRegistrationDialogLogic {
   // What the dialog shows as evidence before OK: the luminances of the
   // dark-noise picture the last preview loaded (none while no file could
   // be read), and from them the defects each level finds, by the rule the
-  // registration detects with, so the count shown is the count it writes.
+  // registration detects with, so the count shown is the count it writes
+  // (the brightest channel's values with per-channel detection).
   const std::optional<LuminanceHistogram>& Histogram() const { return m_histogram; }
   // At the shown level (it follows the slider while dragging); -1 without
   // a picture.
@@ -65,6 +72,13 @@ class CRegistrationDialogLogic {
   int LowestPassingLevel() const;
   // The count line under the slider; empty without a picture.
   CString LiveDefectText() const;
+  // The dark-noise picture's noise floor (defects/footprints.h): the level
+  // just above its noise, suggested for the registration (within the
+  // slider's range); 0 without a picture.
+  int NoiseFloor() const { return m_noiseFloor; }
+  int SuggestedLevel() const;
+  // "ノイズの上限: N", shown beside the histogram; empty without a picture.
+  CString NoiseFloorText() const;
 
  private:
   void SetBusy(bool busy);
@@ -77,4 +91,5 @@ class CRegistrationDialogLogic {
   int m_sliderPosition = kInitialLevel;
   bool m_busy = false;
   std::optional<LuminanceHistogram> m_histogram;
+  int m_noiseFloor = 0;
 };

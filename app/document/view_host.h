@@ -19,6 +19,7 @@ struct GeneralSettings {
   int jpegQuality = 85;
   bool portraitRight = true;  // stored by the page itself
   bool losslessSave = false;  // save JPEGs in their own coding
+  bool interpolate = false;   // replacement and dark frames fill grown footprints
 };
 
 // What the dark-frame page returns.

@@ -52,11 +52,17 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
   levelLayout->addWidget(new QLabel(Utf8("低感度"), level), 1, 1, Qt::AlignRight);
   m_histogram = new CDefectHistogram(level);
   m_histogram->setObjectName("defectHistogram");
-  levelLayout->addWidget(m_histogram, 2, 0, 1, 3);
+  levelLayout->addWidget(m_histogram, 2, 0, 1, 2);
+  m_noiseFloor = new QLabel(level);
+  m_noiseFloor->setObjectName("noiseFloor");
+  levelLayout->addWidget(m_noiseFloor, 2, 2, Qt::AlignTop);
   m_defectCount = new QLabel(level);
   m_defectCount->setObjectName("defectCount");
   m_defectCount->setWordWrap(true);
   levelLayout->addWidget(m_defectCount, 3, 0, 1, 3);
+  m_perChannel = new QCheckBox(Utf8("各色チャンネルで検出する（青や赤の輝点も）(&C)"), level);
+  m_perChannel->setObjectName("checkPerChannel");
+  levelLayout->addWidget(m_perChannel, 4, 0, 1, 3);
 
   m_autoPreview = new QCheckBox(Utf8("オートプレビュー(&A)"), this);
   m_autoPreview->setVisible(false);
@@ -85,6 +91,10 @@ CRegistrationDialog::CRegistrationDialog(CLumisanView* view, QWidget* parent)
     Work([this] { m_logic.Preview(); });
     ShowEvidence();
   });
+  connect(m_perChannel, &QCheckBox::toggled, this, [this](bool on) {
+    Work([&] { m_logic.SetPerChannel(on); });
+    ShowEvidence();
+  });
   connect(m_slider, &QSlider::valueChanged, this, &CRegistrationDialog::OnSliderValue);
   connect(m_slider, &QSlider::sliderReleased, this, &CRegistrationDialog::OnSliderReleased);
   connect(buttons, &QDialogButtonBox::accepted, this, &CRegistrationDialog::accept);
@@ -96,6 +106,9 @@ void CRegistrationDialog::InitDialog() {
   m_settingSlider = true;
   m_slider->setValue(m_logic.SliderPosition());
   m_settingSlider = false;
+  m_perChannel->blockSignals(true);
+  m_perChannel->setChecked(m_logic.PerChannel());
+  m_perChannel->blockSignals(false);
   ShowEvidence();
 }
 
@@ -113,6 +126,8 @@ void CRegistrationDialog::ShowLevel() {
 
 void CRegistrationDialog::ShowEvidence() {
   m_histogram->SetData(m_logic.Histogram(), m_logic.LowestPassingLevel());
+  m_histogram->SetSuggestedLevel(m_logic.SuggestedLevel());
+  m_noiseFloor->setText(ToQString(m_logic.NoiseFloorText()));
   ShowLevel();
 }
 
@@ -221,6 +236,12 @@ void CDefectHistogram::SetLevel(int level) {
   update();
 }
 
+void CDefectHistogram::SetSuggestedLevel(int level) {
+  if (level == m_suggested) return;
+  m_suggested = level;
+  update();
+}
+
 QRect CDefectHistogram::Plot() const { return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin); }
 
 int CDefectHistogram::LevelX(int level) const {
@@ -262,5 +283,15 @@ void CDefectHistogram::paintEvent(QPaintEvent*) {
   // The slider's ticks, so that the plot reads against the slider.
   for (int l = CRegistrationDialogLogic::kSliderMin; l <= CRegistrationDialogLogic::kSliderMax; l += 10)
     painter.drawLine(LevelX(l), plot.bottom() - 3, LevelX(l), plot.bottom());
+  if (m_suggested > 0) {
+    // A small triangle on the top edge above the suggested level's boundary.
+    const int x = LevelX(m_suggested);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 150, 60));
+    painter.drawPolygon(QPolygon({QPoint(x - 4, plot.top()), QPoint(x + 4, plot.top()), QPoint(x, plot.top() + 6)}));
+    painter.setPen(QPen(QColor(0, 150, 60), 1, Qt::DotLine));
+    painter.drawLine(x, plot.top() + 6, x, plot.bottom());
+  }
+  painter.setPen(QPen(palette().text().color(), 1));
   painter.drawLine(LevelX(m_level), plot.top(), LevelX(m_level), plot.bottom());
 }

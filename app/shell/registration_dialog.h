@@ -45,6 +45,8 @@ class CRegistrationDialog : public QDialog {
   QLabel* LevelLabel() const { return m_levelLabel; }
   QLabel* DefectCountLabel() const { return m_defectCount; }
   CDefectHistogram* Histogram() const { return m_histogram; }
+  QLabel* NoiseFloorLabel() const { return m_noiseFloor; }
+  QCheckBox* PerChannelCheck() const { return m_perChannel; }
   const CRegistrationDialogLogic& Logic() const { return m_logic; }
 
   void accept() override;
@@ -71,6 +73,8 @@ class CRegistrationDialog : public QDialog {
   QLabel* m_levelLabel;
   CDefectHistogram* m_histogram;
   QLabel* m_defectCount;
+  QLabel* m_noiseFloor;
+  QCheckBox* m_perChannel;
   QCheckBox* m_autoPreview;
   bool m_settingSlider = false;
   bool m_pathPending = false;  // the path changed while the dialog was at work
@@ -81,7 +85,8 @@ class CRegistrationDialog : public QDialog {
 // The dark-noise picture's luminances as a small plot, counts on a log
 // scale: grey bars for the pixels of each luminance, a blue line for the
 // defects each level finds, the defect limit as a red line with the levels
-// that exceed it shaded, and the detection level as a dark line.
+// that exceed it shaded, the suggested level (the noise floor) as a green
+// mark and the detection level as a dark line.
 class CDefectHistogram : public QWidget {
   Q_OBJECT
  public:
@@ -89,6 +94,9 @@ class CDefectHistogram : public QWidget {
   // None: an empty plot.
   void SetData(const std::optional<LuminanceHistogram>& histogram, int lowestPassingLevel);
   void SetLevel(int level);
+  // 0: none marked.
+  void SetSuggestedLevel(int level);
+  int SuggestedLevel() const { return m_suggested; }
   QSize sizeHint() const override { return QSize(300, 90); }
 
   // Window x of the boundary just above luminance level: the pixels right
@@ -108,4 +116,5 @@ class CDefectHistogram : public QWidget {
   std::int64_t m_total = 0;
   int m_lowestPassing = 0;
   int m_level = 0;
+  int m_suggested = 0;
 };

@@ -131,6 +131,13 @@ CSetupPropertyPage3::CSetupPropertyPage3(QWidget* parent) : CSetupPage(parent) {
   jpegLayout->addLayout(qualityRow);
   jpegLayout->addWidget(m_lossless);
 
+  auto* repair = new QGroupBox(Utf8("修正"), this);
+  m_interpolate = new QCheckBox(
+      Utf8("ピクセル置換とダークフレームで、欠落画素をにじみまで広げて周りから補間する(&I)"), repair);
+  m_interpolate->setObjectName("checkInterpolate");
+  auto* repairLayout = new QVBoxLayout(repair);
+  repairLayout->addWidget(m_interpolate);
+
   auto* portrait = new QGroupBox(Utf8("縦長画像"), this);
   m_right = new QRadioButton(Utf8("右回転画像 （一般的）"), portrait);
   m_left = new QRadioButton(Utf8("左回転画像"), portrait);
@@ -142,6 +149,7 @@ CSetupPropertyPage3::CSetupPropertyPage3(QWidget* parent) : CSetupPage(parent) {
   layout->addWidget(backup);
   layout->addWidget(check);
   layout->addWidget(jpeg);
+  layout->addWidget(repair);
   layout->addWidget(portrait);
   layout->addStretch(1);
 }
@@ -154,6 +162,7 @@ void CSetupPropertyPage3::SetValues(const GeneralSettings& v) {
   m_sizeCheck->setChecked(v.sizeCheck);
   m_quality->setText(QString::number(v.jpegQuality));
   m_lossless->setChecked(v.losslessSave);
+  m_interpolate->setChecked(v.interpolate);
   m_right->setChecked(v.portraitRight);
   m_left->setChecked(!v.portraitRight);
 }
@@ -167,6 +176,7 @@ GeneralSettings CSetupPropertyPage3::Values() const {
   v.sizeCheck = m_sizeCheck->isChecked();
   v.jpegQuality = m_quality->text().trimmed().toInt();
   v.losslessSave = m_lossless->isChecked();
+  v.interpolate = m_interpolate->isChecked();
   v.portraitRight = m_right->isChecked();
   return v;
 }

@@ -77,6 +77,7 @@ class CSetupPropertyPage3 : public CSetupPage {
 
   QLineEdit* QualityEdit() const { return m_quality; }
   QCheckBox* LosslessCheck() const { return m_lossless; }
+  QCheckBox* InterpolateCheck() const { return m_interpolate; }
   QLineEdit* FolderEdit() const { return m_folder; }
   QRadioButton* RightRadio() const { return m_right; }
   QRadioButton* LeftRadio() const { return m_left; }
@@ -89,6 +90,7 @@ class CSetupPropertyPage3 : public CSetupPage {
   QCheckBox* m_sizeCheck;
   QLineEdit* m_quality;
   QCheckBox* m_lossless;
+  QCheckBox* m_interpolate;
   QRadioButton* m_right;
   QRadioButton* m_left;
 };

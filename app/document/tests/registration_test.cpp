@@ -272,4 +272,47 @@ TEST_F(DocumentTest, TheLiveDefectCountIsWhatRegistrationWrites) {
   EXPECT_FALSE(dialog.Histogram().has_value());
 }
 
+// A saturated blue hot pixel has a luminance of about 30: only the
+// per-channel rule finds it at 40. The dialog counts by the rule it
+// registers with, and shows the exposure's noise floor as the level to
+// take.
+TEST_F(DocumentTest, TheDialogDetectsInEveryChannelAndShowsTheNoiseFloor) {
+  Create();
+  const CString camera = Photo("nikon-e4600.jpg", "camera.jpg");
+  g_csFilePath = camera;
+  CDib32 dark;
+  dark.Resize(400, 300);
+  for (int r = 0; r < 300; ++r)
+    for (int c = 0; c < 400; ++c) dark.SetPixel(c, r, static_cast<unsigned>((c * 7 + r * 3) % 5) * 0x010101u);
+  for (int i = 0; i < 12; ++i) dark.SetPixel(20 + 30 * i, 40 + 20 * i, 0x0000FFu);  // saturated blue sites
+  const CString darkPath(folder.File("dark.jpg"));
+  ASSERT_TRUE(SavePhoto(ReadPhotoSource(camera), dark, darkPath, {.quality = 95}).Saved());
+  g_csFilePath.Empty();
+
+  CRegistrationDialogLogic dialog(&*view);
+  dialog.Initialise();
+  EXPECT_EQ(dialog.NoiseFloorText(), "");
+  EXPECT_EQ(dialog.SuggestedLevel(), 0);
+  dialog.PathChanged(darkPath);
+  ASSERT_GT(dialog.NoiseFloor(), 0);
+  EXPECT_LT(dialog.NoiseFloor(), 30);
+  EXPECT_EQ(dialog.NoiseFloorText(), CString::Formatted("ノイズの上限: %d", dialog.NoiseFloor()));
+  EXPECT_EQ(dialog.SuggestedLevel(), dialog.NoiseFloor());
+
+  EXPECT_FALSE(dialog.PerChannel());
+  dialog.SliderMoved(40);
+  EXPECT_EQ(dialog.LiveDefectCount(), 0);
+  dialog.SetPerChannel(true);
+  EXPECT_TRUE(view->GetSettings().m_bPerChannel);
+  const std::int64_t shown = dialog.LiveDefectCount();
+  EXPECT_GE(shown, 12);
+  EXPECT_FALSE(dialog.SliderReleased(40, false));
+  dialog.Accept(darkPath, dialog.Info().model, "400", "300");
+  DefectMap map;
+  ASSERT_EQ(LoadDefectMap(map, "E4600-400x300", kLandscape), MapLoadResult::Loaded);
+  EXPECT_EQ(static_cast<std::int64_t>(map.positions.size()), shown);
+  dialog.Cancel();
+  EXPECT_EQ(dialog.NoiseFloor(), 0);
+}
+
 }  // namespace

@@ -146,25 +146,37 @@ TEST_F(ShellTest, SettingsPageRefusesQualityOutOfRange) {
   EXPECT_FALSE(values.portraitRight);
 }
 
-TEST_F(ShellTest, SettingsPageCarriesTheRepairInPlaceChoice) {
+TEST_F(ShellTest, SettingsPageCarriesTheRepairChoices) {
   CMainFrame* frame = Start();
-  // A first start has it off: saving behaves as it always has.
+  // A first start has both off: repairs and saves behave as they always have.
   EXPECT_FALSE(frame->View()->GetSettings().m_bLosslessSave);
-  for (bool stored : {false, true}) {
-    CSetupPropertySheet sheet(&app->Profile(), frame);
-    GeneralSettings values;
-    values.backupFolder = "Original";
-    values.losslessSave = stored;
-    bool shown = !stored;
-    QTimer::singleShot(0, [&] {
-      auto* page = static_cast<CSetupPropertyPage3*>(sheet.CurrentPage());
-      shown = page->LosslessCheck()->isChecked();
-      page->LosslessCheck()->setChecked(!stored);
-      sheet.accept();
-    });
-    ASSERT_TRUE(sheet.RunGeneral(&values));
-    EXPECT_EQ(shown, stored);
-    EXPECT_EQ(values.losslessSave, !stored);
+  EXPECT_FALSE(frame->View()->GetSettings().m_bInterpolate);
+  const struct {
+    const char* what;
+    bool GeneralSettings::*field;
+    QCheckBox* (CSetupPropertyPage3::*check)() const;
+  } choices[] = {
+      {"repair in place", &GeneralSettings::losslessSave, &CSetupPropertyPage3::LosslessCheck},
+      {"interpolating repair", &GeneralSettings::interpolate, &CSetupPropertyPage3::InterpolateCheck},
+  };
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.what);
+    for (bool stored : {false, true}) {
+      CSetupPropertySheet sheet(&app->Profile(), frame);
+      GeneralSettings values;
+      values.backupFolder = "Original";
+      values.*choice.field = stored;
+      bool shown = !stored;
+      QTimer::singleShot(0, [&] {
+        auto* page = static_cast<CSetupPropertyPage3*>(sheet.CurrentPage());
+        shown = (page->*choice.check)()->isChecked();
+        (page->*choice.check)()->setChecked(!stored);
+        sheet.accept();
+      });
+      ASSERT_TRUE(sheet.RunGeneral(&values));
+      EXPECT_EQ(shown, stored);
+      EXPECT_EQ(values.*choice.field, !stored);
+    }
   }
 }
 
