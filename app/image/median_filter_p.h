@@ -6,7 +6,7 @@ class CDib32;
 
 namespace median_internal {
 
-enum class Kernel { Portable, Avx2 };
+enum class Kernel { Portable, Avx2, Avx512 };
 
 // Whether this processor can run the kernel.
 bool Supported(Kernel kernel);

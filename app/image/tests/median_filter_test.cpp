@@ -98,10 +98,10 @@ CDib32 RandomPicture(int width, int height, std::mt19937& random) {
 
 TEST(MedianFilter, EveryKernelEqualsThePlainFullSort) {
   std::mt19937 random(2024);
-  std::vector<std::pair<int, int>> sizes = {{2, 2}, {3, 3}, {8, 2}, {9, 3}, {16, 5}, {17, 4}, {31, 6}, {257, 63},
-                                            {512, 3}, {513, 4}, {1100, 5}};  // across the row chunks
+  std::vector<std::pair<int, int>> sizes = {{2, 2}, {3, 3}, {8, 2}, {9, 3}, {16, 5}, {17, 4}, {18, 3}, {31, 6},
+                                            {33, 4}, {257, 63}, {512, 3}, {513, 4}, {1100, 5}};  // across the row chunks
   for (int i = 0; i < 20; ++i) sizes.emplace_back(2 + static_cast<int>(random() % 40), 2 + static_cast<int>(random() % 12));
-  for (Kernel kernel : {Kernel::Portable, Kernel::Avx2}) {
+  for (Kernel kernel : {Kernel::Portable, Kernel::Avx2, Kernel::Avx512}) {
     if (!median_internal::Supported(kernel)) continue;
     for (const auto& [width, height] : sizes) {
       SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << width << " x " << height);
