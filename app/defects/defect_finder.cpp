@@ -15,9 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -34,7 +37,6 @@ constexpr int kPad = 2;            // zero pixels either side of a padded row
 // Rows the decoder may fill before the first of them is done, and the five
 // the test looks at.
 constexpr int kRowRing = 32;
-constexpr int kMaximaRing = 8;
 // A count is 16 bits; photos beyond this are not counted.
 constexpr int kMaxPhotosCounted = 0xFFFF;
 
@@ -107,8 +109,7 @@ bool COutlierScan::Begin(int width, int height) {
   m_scanned = 0;
   const std::size_t padded = static_cast<std::size_t>(width + 2 * kPad) * kBytesPerPixel;
   m_rows.assign(padded * kRowRing, 0);
-  m_maxima5.assign(static_cast<std::size_t>(width) * kBytesPerPixel * kMaximaRing, 0);
-  m_column3.assign(padded, 0);
+  m_judged.assign(static_cast<std::size_t>(width + 3) / 4, 0);
   m_zero.assign(padded, 0);
   return width > 0 && height > 0;
 }
@@ -124,83 +125,80 @@ const std::uint8_t* COutlierScan::PaddedRow(int row) const {
   return m_rows.data() + padded * static_cast<std::size_t>(row % kRowRing);
 }
 
-const std::uint8_t* COutlierScan::RingRowMaxima(int row) const {
-  if (row < 0 || row >= m_height) return m_zero.data();
-  return m_maxima5.data() + static_cast<std::size_t>(m_width) * kBytesPerPixel * static_cast<std::size_t>(row % kMaximaRing);
-}
-
 void COutlierScan::RowDone(int row) {
-  // The maximum of the five pixels centred on each pixel of the row: the
-  // ring's top and bottom sides of the rows two above and two below.
-  const std::uint8_t* in = PaddedRow(row);
-  std::uint8_t* out = m_maxima5.data() + static_cast<std::size_t>(m_width) * kBytesPerPixel * (row % kMaximaRing);
-  const int bytes = m_width * kBytesPerPixel;
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= bytes; i += 16) {
-    __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    for (int k = 1; k <= 2 * kPad; ++k)
-      m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k * kBytesPerPixel)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), m);
-  }
-#endif
-  for (; i < bytes; ++i) {
-    std::uint8_t m = in[i];
-    for (int k = 1; k <= 2 * kPad; ++k) m = std::max(m, in[i + k * kBytesPerPixel]);
-    out[i] = m;
-  }
   while (m_scanned <= row - kPad || (row == m_height - 1 && m_scanned < m_height)) ScanCentre(m_scanned++);
 }
 
 void COutlierScan::ScanCentre(int row) {
-  const std::uint8_t* above = PaddedRow(row - 1);
-  const std::uint8_t* centre = PaddedRow(row);
-  const std::uint8_t* below = PaddedRow(row + 1);
-  const std::uint8_t* top = RingRowMaxima(row - kPad);
-  const std::uint8_t* bottom = RingRowMaxima(row + kPad);
-  std::uint8_t* column3 = m_column3.data();
-  const int paddedBytes = (m_width + 2 * kPad) * kBytesPerPixel;
-  // The ring's left and right sides: the 3-high maxima two columns away.
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= paddedBytes; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(column3 + i), _mm_max_epu8(a, _mm_max_epu8(b, c)));
-  }
-#endif
-  for (; i < paddedBytes; ++i) column3[i] = std::max({above[i], centre[i], below[i]});
-
+  // Padded rows: pixel x of the picture at byte (x + kPad) * 4.
+  const std::uint8_t* rows[2 * kPad + 1];
+  for (int d = -kPad; d <= kPad; ++d) rows[d + kPad] = PaddedRow(row + d);
+  const std::uint8_t* up = rows[0];
+  const std::uint8_t* centre = rows[kPad];
+  const std::uint8_t* down = rows[2 * kPad];
   const std::uint8_t* own = centre + kPad * kBytesPerPixel;
-  const int bytes = m_width * kBytesPerPixel;
-  const auto margin = static_cast<std::uint8_t>(std::clamp(m_margin, 0, 255));
-  auto pixelStandsOut = [&](int x) {
+  const auto margin = static_cast<std::uint8_t>(std::clamp(m_margin, 0, 254));
+  const int brightest = 254 - margin;  // a ring above this leaves no room to stand out
+  std::uint8_t* judged = m_judged.data();
+  constexpr int kLeft = 0;                          // x - 2, in padded bytes from own - 8
+  constexpr int kRight = 2 * kPad * kBytesPerPixel;  // x + 2
+  // The whole ring, for the few pixels that pass the four axis pixels.
+  auto standsOut = [&](int x) {
+    const int at = x * kBytesPerPixel;  // x - 2 in padded rows
     for (int channel = 0; channel < 3; ++channel) {
-      const int at = x * kBytesPerPixel + channel;
-      const int ring = std::max({top[at], bottom[at], column3[at], column3[at + 2 * kPad * kBytesPerPixel]});
-      if (own[at] - ring > margin) return true;
+      int ring = 0;
+      for (int k = 0; k <= 2 * kPad; ++k)
+        ring = std::max({ring, static_cast<int>(up[at + k * kBytesPerPixel + channel]),
+                         static_cast<int>(down[at + k * kBytesPerPixel + channel])});
+      for (int d = 1; d < 2 * kPad; ++d)
+        ring = std::max({ring, static_cast<int>(rows[d][at + kLeft + channel]),
+                         static_cast<int>(rows[d][at + kRight + channel])});
+      if (own[at + channel] - ring > margin) return true;
     }
     return false;
   };
-  i = 0;
+  // The four axis pixels of the ring (two above, two below, two either
+  // side): a pixel that does not pass them cannot pass the ring, and where
+  // they are all clipped light the pixel cannot be told.
+  auto axisTest = [&](int x, bool& room) {
+    bool may = false;
+    for (int channel = 0; channel < 3; ++channel) {
+      const int at = x * kBytesPerPixel + channel;
+      const int four = std::max({up[at + kPad * kBytesPerPixel], down[at + kPad * kBytesPerPixel], centre[at + kLeft],
+                                 centre[at + kRight]});
+      if (own[at] - four > margin) may = true;
+      if (four <= brightest) room = true;
+    }
+    return may;
+  };
+  const int bytes = m_width * kBytesPerPixel;
+  int i = 0;
 #if defined(__SSE2__)
   const __m128i threshold = _mm_set1_epi8(static_cast<char>(margin));
+  const __m128i ceiling = _mm_set1_epi8(static_cast<char>(brightest));
   const __m128i channels = _mm_set1_epi32(0x00FFFFFF);
+  auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   for (; i + 16 <= bytes; i += 16) {
-    __m128i ring = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
-    ring = _mm_max_epu8(ring, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column3 + i)));
-    ring = _mm_max_epu8(ring, _mm_loadu_si128(reinterpret_cast<const __m128i*>(column3 + i + 16)));
-    const __m128i excess = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(own + i)), ring);
-    const __m128i over = _mm_and_si128(_mm_subs_epu8(excess, threshold), channels);
+    const __m128i four = _mm_max_epu8(
+        _mm_max_epu8(load(up + i + kPad * kBytesPerPixel), load(down + i + kPad * kBytesPerPixel)),
+        _mm_max_epu8(load(centre + i + kLeft), load(centre + i + kRight)));
+    const int room =
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_subs_epu8(four, ceiling), _mm_setzero_si128()), channels));
+    judged[i / 16] = room != 0;
+    const __m128i over = _mm_and_si128(_mm_subs_epu8(_mm_subs_epu8(load(own + i), four), threshold), channels);
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) == 0xFFFF) continue;
     for (int x = i / kBytesPerPixel; x < (i + 16) / kBytesPerPixel; ++x)
-      if (pixelStandsOut(x)) Outlier(x, row);
+      if (standsOut(x)) Outlier(x, row);
   }
 #endif
-  for (int x = i / kBytesPerPixel; x < m_width; ++x)
-    if (pixelStandsOut(x)) Outlier(x, row);
+  if (i < bytes) judged[i / 16] = 0;
+  for (int x = i / kBytesPerPixel; x < m_width; ++x) {
+    bool room = false;
+    const bool may = axisTest(x, room);
+    if (room) judged[x / 4] = 1;
+    if (may && standsOut(x)) Outlier(x, row);
+  }
+  Judged(row, judged);
 }
 
 void COutlierScan::ScanPicture(const CDib32& picture) {
@@ -222,6 +220,41 @@ SensorPixel TurnForOrientation(SensorPixel p, int width, int height, int orienta
 
 namespace {
 
+// Cells of kCell x kCell sensor pixels: where a photo is clipped light all
+// over a cell, it tells nothing about the positions in it.
+constexpr int kCell = 4;
+// However few photos could tell, a position needs as many outliers as a
+// group of its size would, up to this many.
+constexpr int kMinOutliers = 3;
+
+// Zeroed 16-bit counts from calloc: the system hands out zero pages as the
+// threads first touch them, instead of one thread clearing them all first.
+struct FreeCounts {
+  void operator()(std::uint16_t* p) const { std::free(p); }
+};
+std::unique_ptr<std::uint16_t[], FreeCounts> ZeroedCounts(std::size_t n) {
+  auto* p = static_cast<std::uint16_t*>(std::calloc(std::max<std::size_t>(n, 1), sizeof(std::uint16_t)));
+  if (!p) throw std::bad_alloc();
+  return std::unique_ptr<std::uint16_t[], FreeCounts>(p);
+}
+
+struct GroupCounts {
+  int width = 0;
+  int height = 0;
+  int cellsWide = 0;
+  std::unique_ptr<std::uint16_t[], FreeCounts> outliers;  // per sensor pixel, top-down
+  std::vector<std::uint16_t> unjudged;                    // per cell: photos that could not tell
+  std::mutex unjudgedMutex;
+
+  GroupCounts(int w, int h)
+      : width(w), height(h), cellsWide((w + kCell - 1) / kCell),
+        outliers(ZeroedCounts(static_cast<std::size_t>(w) * h)),
+        unjudged(static_cast<std::size_t>(cellsWide) * ((h + kCell - 1) / kCell), 0) {}
+  std::size_t Cell(SensorPixel p) const {
+    return static_cast<std::size_t>(p.y / kCell) * cellsWide + static_cast<std::size_t>(p.x / kCell);
+  }
+};
+
 // The sensor position of a stored pixel: the inverse of TurnForOrientation.
 SensorPixel TurnBack(int x, int y, int width, int height, int orientation) {
   if (orientation == kPortraitRight) return {y, height - 1 - x};
@@ -229,75 +262,122 @@ SensorPixel TurnBack(int x, int y, int width, int height, int orientation) {
   return {x, y};
 }
 
-// One photo's outliers added to the group's counts; photos on other threads
-// add to the same counts.
+// One photo's outliers added to the group's counts, and the cells of the
+// sensor it could tell nothing about (clipped light all over them) to
+// theirs; photos on other threads add to the same counts.
 class CGroupCounter : public COutlierScan {
  public:
-  CGroupCounter(std::vector<std::uint16_t>& counts, int width, int height, bool portraitRight, int margin)
-      : COutlierScan(margin),
-        m_counts(counts), m_width(width), m_height(height), m_portraitRight(portraitRight) {}
+  CGroupCounter(GroupCounts& counts, bool portraitRight, int margin)
+      : COutlierScan(margin), m_counts(counts), m_portraitRight(portraitRight) {}
 
   bool Begin(int width, int height) override {
     m_orientation = StoredOrientation(width, height, m_portraitRight);
-    const bool fits = m_orientation == kLandscape ? width == m_width && height == m_height
-                                                  : width == m_height && height == m_width;
+    const bool fits = m_orientation == kLandscape ? width == m_counts.width && height == m_counts.height
+                                                  : width == m_counts.height && height == m_counts.width;
+    m_judgedCells.assign(m_counts.unjudged.size(), 0);
     return fits && COutlierScan::Begin(width, height);
+  }
+  // The photo was read whole: its cells without a judged pixel count. One
+  // photo at a time, in one sweep: the photos' clipped areas lie at the
+  // same places, so increments of their own would fight over the lines.
+  void Finish() {
+    const std::lock_guard<std::mutex> hold(m_counts.unjudgedMutex);
+    for (std::size_t cell = 0; cell < m_judgedCells.size(); ++cell) m_counts.unjudged[cell] += !m_judgedCells[cell];
   }
 
  protected:
   void Outlier(int column, int row) override {
-    const SensorPixel p = TurnBack(column, row, m_width, m_height, m_orientation);
-    std::atomic_ref<std::uint16_t>(m_counts[static_cast<std::size_t>(p.y) * m_width + p.x])
+    const SensorPixel p = TurnBack(column, row, m_counts.width, m_counts.height, m_orientation);
+    std::atomic_ref<std::uint16_t>(m_counts.outliers[static_cast<std::size_t>(p.y) * m_counts.width + p.x])
         .fetch_add(1, std::memory_order_relaxed);
+  }
+  void Judged(int row, const std::uint8_t* flags) override {
+    static_assert(kCell == 4, "a flag covers the four pixels of one cell's row");
+    const int groups = ((m_orientation == kLandscape ? m_counts.width : m_counts.height) + 3) / 4;
+    if (m_orientation == kLandscape) {
+      std::uint8_t* cells = m_judgedCells.data() + static_cast<std::size_t>(row / kCell) * m_counts.cellsWide;
+      for (int k = 0; k < groups; ++k) cells[k] |= flags[k];
+      return;
+    }
+    // Turned, the four pixels run down one sensor column, over one or two cells.
+    const int last = (m_orientation == kLandscape ? m_counts.width : m_counts.height) - 1;
+    for (int k = 0; k < groups; ++k) {
+      if (!flags[k]) continue;
+      for (const int x : {4 * k, std::min(4 * k + 3, last)})
+        m_judgedCells[m_counts.Cell(TurnBack(x, row, m_counts.width, m_counts.height, m_orientation))] = 1;
+    }
   }
 
  private:
-  std::vector<std::uint16_t>& m_counts;
-  int m_width;
-  int m_height;
+  GroupCounts& m_counts;
   bool m_portraitRight;
   int m_orientation = kLandscape;
+  std::vector<std::uint8_t> m_judgedCells;
 };
 
-// The touching positions counted at least needed times, as spots; the
-// counts of the taken positions are cleared on the way.
-std::vector<FoundDefect> CollectSpots(std::vector<std::uint16_t>& counts, int width, int height, int needed) {
+// Outliers needed at each position: more than the share of the photos
+// that could tell, and never fewer than a group of its size would need,
+// up to kMinOutliers.
+class CDefectRule {
+ public:
+  CDefectRule(const GroupCounts& counts, int photos, double share) : m_counts(counts), m_photos(photos) {
+    for (int judged = 0; judged <= photos; ++judged)
+      m_needed.push_back(std::max(NeededOutliers(judged, share), std::min(kMinOutliers, NeededOutliers(photos, share))));
+  }
+  bool IsDefect(int x, int y) const {
+    const int count = m_counts.outliers[static_cast<std::size_t>(y) * m_counts.width + x];
+    if (count == 0) return false;
+    const int unjudged = std::min<int>(m_counts.unjudged[m_counts.Cell({x, y})], m_photos);
+    return count >= m_needed[static_cast<std::size_t>(m_photos - unjudged)];
+  }
+
+ private:
+  const GroupCounts& m_counts;
+  int m_photos;
+  std::vector<int> m_needed;
+};
+
+// The spots grown from candidates (top-down, every defective position
+// among them): touching defective positions make one. The counts of the
+// taken positions are cleared on the way.
+std::vector<FoundDefect> CollectSpots(GroupCounts& group, const CDefectRule& rule,
+                                      const std::vector<SensorPixel>& candidates) {
+  const int width = group.width;
+  const int height = group.height;
+  std::uint16_t* counts = group.outliers.get();
   std::vector<FoundDefect> spots;
   std::vector<SensorPixel> pending;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint16_t& first = counts[static_cast<std::size_t>(y) * width + x];
-      if (first < needed) continue;
-      FoundDefect spot;
-      spot.centre = {x, y};
-      spot.outlierPhotos = first;
-      first = 0;
-      pending.assign(1, {x, y});
-      while (!pending.empty()) {
-        const SensorPixel p = pending.back();
-        pending.pop_back();
-        spot.footprint.push_back(p);
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = p.x + dx;
-            const int ny = p.y + dy;
-            if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-            std::uint16_t& count = counts[static_cast<std::size_t>(ny) * width + nx];
-            if (count < needed) continue;
-            const SensorPixel next{nx, ny};
-            if (count > spot.outlierPhotos ||
-                (count == spot.outlierPhotos && std::pair(ny, nx) < std::pair(spot.centre.y, spot.centre.x))) {
-              spot.outlierPhotos = count;
-              spot.centre = next;
-            }
-            count = 0;
-            pending.push_back(next);
+  for (const SensorPixel start : candidates) {
+    if (!rule.IsDefect(start.x, start.y)) continue;  // taken by an earlier spot
+    std::uint16_t& first = counts[static_cast<std::size_t>(start.y) * width + start.x];
+    FoundDefect spot;
+    spot.centre = start;
+    spot.outlierPhotos = first;
+    first = 0;
+    pending.assign(1, start);
+    while (!pending.empty()) {
+      const SensorPixel p = pending.back();
+      pending.pop_back();
+      spot.footprint.push_back(p);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = p.x + dx;
+          const int ny = p.y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height || !rule.IsDefect(nx, ny)) continue;
+          std::uint16_t& count = counts[static_cast<std::size_t>(ny) * width + nx];
+          const SensorPixel next{nx, ny};
+          if (count > spot.outlierPhotos ||
+              (count == spot.outlierPhotos && std::pair(ny, nx) < std::pair(spot.centre.y, spot.centre.x))) {
+            spot.outlierPhotos = count;
+            spot.centre = next;
           }
-      }
-      std::sort(spot.footprint.begin(), spot.footprint.end(),
-                [](const SensorPixel& a, const SensorPixel& b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
-      spots.push_back(std::move(spot));
+          count = 0;
+          pending.push_back(next);
+        }
     }
+    std::sort(spot.footprint.begin(), spot.footprint.end(),
+              [](const SensorPixel& a, const SensorPixel& b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
+    spots.push_back(std::move(spot));
   }
   std::sort(spots.begin(), spots.end(), [](const FoundDefect& a, const FoundDefect& b) {
     return std::pair(a.centre.y, a.centre.x) < std::pair(b.centre.y, b.centre.x);
@@ -313,14 +393,16 @@ GroupFindings FindGroupDefects(const PhotoGroup& group, bool portraitRight,
   findings.group = group;
   const int width = group.width;
   const int height = group.height;
-  std::vector<std::uint16_t> counts(static_cast<std::size_t>(width) * height, 0);
+  GroupCounts counts(width, height);
   const int photos = std::min(static_cast<int>(group.photos.size()), kMaxPhotosCounted);
   std::vector<char> decoded(static_cast<std::size_t>(photos), 0);
   std::atomic<int> done{0};
   const std::thread::id caller = std::this_thread::get_id();
   ParallelFor(photos, [&](int i) {
-    CGroupCounter counter(counts, width, height, portraitRight, rule.margin);
-    decoded[static_cast<std::size_t>(i)] = JpegFile::StreamRows(group.photos[static_cast<std::size_t>(i)], counter);
+    CGroupCounter counter(counts, portraitRight, rule.margin);
+    const bool read = JpegFile::StreamRows(group.photos[static_cast<std::size_t>(i)], counter);
+    if (read) counter.Finish();
+    decoded[static_cast<std::size_t>(i)] = read;
     const int finished = done.fetch_add(1) + 1;
     if (progress && std::this_thread::get_id() == caller) progress(finished);
   });
@@ -331,10 +413,35 @@ GroupFindings FindGroupDefects(const PhotoGroup& group, bool portraitRight,
       findings.unreadable.push_back(group.photos[static_cast<std::size_t>(i)]);
   }
   findings.needed = NeededOutliers(findings.photosUsed, rule.share);
+  // The histogram and the defective positions, in stripes of rows on every
+  // core; the spots are grown from those positions alone.
   findings.histogram.assign(static_cast<std::size_t>(photos) + 1, 0);
-  for (const std::uint16_t count : counts)
-    if (count > 0) ++findings.histogram[std::min<std::size_t>(count, photos)];
-  if (findings.photosUsed > 0) findings.defects = CollectSpots(counts, width, height, findings.needed);
+  const CDefectRule defectRule(counts, std::max(1, findings.photosUsed), rule.share);
+  const int stripes = std::max(1, std::min(height, 4 * WorkerThreads()));
+  std::vector<std::vector<std::uint32_t>> histograms(static_cast<std::size_t>(stripes));
+  std::vector<std::vector<SensorPixel>> candidates(static_cast<std::size_t>(stripes));
+  ParallelFor(stripes, [&](int k) {
+    std::vector<std::uint32_t>& histogram = histograms[static_cast<std::size_t>(k)];
+    histogram.assign(findings.histogram.size(), 0);
+    const int first = static_cast<int>(static_cast<long long>(height) * k / stripes);
+    const int last = static_cast<int>(static_cast<long long>(height) * (k + 1) / stripes);
+    for (int y = first; y < last; ++y) {
+      const std::uint16_t* row = counts.outliers.get() + static_cast<std::size_t>(y) * width;
+      for (int x = 0; x < width; ++x) {
+        if (row[x] == 0) continue;
+        ++histogram[std::min<std::size_t>(row[x], static_cast<std::size_t>(photos))];
+        if (findings.photosUsed > 0 && defectRule.IsDefect(x, y))
+          candidates[static_cast<std::size_t>(k)].push_back({x, y});
+      }
+    }
+  });
+  std::vector<SensorPixel> all;
+  for (int k = 0; k < stripes; ++k) {
+    for (std::size_t i = 0; i < findings.histogram.size(); ++i)
+      findings.histogram[i] += histograms[static_cast<std::size_t>(k)][i];
+    all.insert(all.end(), candidates[static_cast<std::size_t>(k)].begin(), candidates[static_cast<std::size_t>(k)].end());
+  }
+  findings.defects = CollectSpots(counts, defectRule, all);
   return findings;
 }
 

@@ -11,15 +11,24 @@
 // pixels count as well and make the defect's footprint; an edge or a line
 // always has ring pixels as bright as itself, so it never counts. Every
 // channel counts on its own: a blue hot pixel hardly moves the luminance.
+// Where clipped light fills a 4 x 4 cell of a photo (no pixel of it has a
+// channel whose ring's four axis pixels leave room to stand out), that
+// photo tells nothing about the cell: it is left out of the cell's share.
 // Across the photos of a group, a position is a defect when it was an
-// outlier in more than kOutlierShare of them (NeededOutliers); the touching
+// outlier in more than kOutlierShare of the photos that could tell, and in
+// at least as many as a group of its size needs, up to 3; the touching
 // defective positions make one defect, its footprint. Stars, lights and
-// texture are outliers in one photo and not in the next, so they stay far
+// texture stand out in one photo and not in the next, so they stay far
 // below that share once the scenes differ. Photos of one scene from one
 // spot (a burst on a tripod) do not differ: their stars count as defects.
 //
-// The figures come from bench/find_defects (simulated sensor, defects planted
-// at known sites): see the README for the table and how to reproduce it.
+// The thresholds come from bench/find_defects (simulated sensor, 300 hot
+// pixels planted at known sites, scenes cut from a camera photo, both
+// demosaics; bash bench/find_defects.sh): margin 8 and share 0.6 keep the
+// spots' precision at 0.99 or more from 5 photos on and find 99 % of the
+// clearly visible hot pixels from 10, and no moving star is taken from 5;
+// margin 6 or share 0.5 took coinciding stars at 5 photos, margin 4 fell to
+// 0.94 at 5 photos, margin 10 lost recall. The README has the table.
 //
 // Photos are grouped by camera model (EXIF) and picture size in the sensor's
 // orientation: a portrait picture (taller than wide) is taken for a
@@ -49,9 +58,9 @@ class CDib32;
 struct DefectContext;
 
 // Levels by which an outlier exceeds the brightest pixel of its ring.
-constexpr int kOutlierMargin = 6;
+constexpr int kOutlierMargin = 8;
 // Share of a group's photos a position must be an outlier in (more than).
-constexpr double kOutlierShare = 0.5;
+constexpr double kOutlierShare = 0.6;
 constexpr int kDefaultMinPhotos = 5;
 
 // The rule's two thresholds (the benchmark tries others).
@@ -140,11 +149,15 @@ class COutlierScan : public JpegFile::CRowReceiver {
 
  protected:
   virtual void Outlier(int column, int row) = 0;
+  // After each row's outliers: flags[k] is 1 where a pixel of the four
+  // 4k .. 4k + 3 could have stood out at all (in some channel the ring's
+  // four axis pixels, two away, are below 255 - margin), 0 where the
+  // picture is too bright around them (clipped light) to tell.
+  virtual void Judged(int /*row*/, const std::uint8_t* /*flags*/) {}
 
  private:
   // Rows beyond the picture read as zero: the ring then has fewer pixels.
   const std::uint8_t* PaddedRow(int row) const;
-  const std::uint8_t* RingRowMaxima(int row) const;
   void ScanCentre(int row);
 
   int m_margin;
@@ -152,8 +165,7 @@ class COutlierScan : public JpegFile::CRowReceiver {
   int m_height = 0;
   int m_scanned = 0;  // centre rows done
   std::vector<std::uint8_t> m_rows;     // ring of padded rows, 2 zero pixels either side
-  std::vector<std::uint8_t> m_maxima5;  // ring of 5-wide row maxima
-  std::vector<std::uint8_t> m_column3;  // 3-high maxima of the centre row, padded
+  std::vector<std::uint8_t> m_judged;   // the centre row's Judged flags, one per four pixels
   std::vector<std::uint8_t> m_zero;
 };
 

@@ -85,10 +85,10 @@ TEST(OutlierScan, EdgesAndLinesNeverStandOut) {
   EXPECT_TRUE(scan.found.empty());
 }
 
-TEST(NeededOutliers, MoreThanHalfOfThePhotos) {
+TEST(NeededOutliers, MoreThanTheShareOfThePhotos) {
   const struct {
     int photos, needed;
-  } rows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {5, 3}, {10, 6}, {20, 11}};
+  } rows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {5, 4}, {10, 7}, {20, 13}};
   for (const auto& row : rows) EXPECT_EQ(NeededOutliers(row.photos), row.needed) << row.photos;
 }
 
