@@ -87,7 +87,12 @@ MapLoadResult LoadDefectMap(DefectMap& map, const CString& name, int orientation
   // Map files are replaced whole, so a read that outwaits a stuck
   // registration still gets one file intact: it goes on without the lock.
   CMapsLock lock(CMapsLock::Kind::Reading);
-  lock.Acquire(kMapReadWaitMilliseconds, false);
+  bool waited = false;
+  lock.Acquire(kMapReadWaitMilliseconds, false, [&waited](pid_t holder) {
+    waited = true;
+    UserInterface().SetStatusText(MapsWaitingStatus(holder));
+  });
+  if (waited) UserInterface().SetStatusText("");
   const MapFileState state = InspectMapFile(path);
   if (state == MapFileState::Missing) return MapLoadResult::NotFound;
   std::vector<std::uint8_t> bytes;

@@ -110,14 +110,12 @@ class CRotatedCopies {
 
 constexpr int kRegistrationWaitMilliseconds = 60 * 1000;
 
-CString HolderText(pid_t holder) { return holder > 0 ? CString(std::to_string(holder)) : CString("?"); }
-
 // What the user is told when the maps lock cannot be had.
 CString RegistrationBusyNotice(const CMapsLock& lock) {
   if (lock.LastFailure() == CMapsLock::Failure::Refused)
     return ProgramFolder() + "\r\nの欠落画素ファイルをロックできないため（" + std::strerror(lock.RefusalError()) +
            "）、登録できませんでした。\r\n";
-  return "別の Lumisan プロセス（pid " + HolderText(lock.Holder()) +
+  return "別の Lumisan プロセス（pid " + MapsHolderText(lock.Holder()) +
          "）が欠落画素ファイルを使い終わらないため、登録できませんでした。\r\nしばらくしてから、もう一度登録してください。\r\n";
 }
 
@@ -249,7 +247,7 @@ bool TakeRegistrationLock(CMapsLock& lock) {
   bool waited = false;
   const bool locked = lock.Acquire(kRegistrationWaitMilliseconds, true, [&](pid_t holder) {
     waited = true;
-    ui.SetStatusText("欠落画素ファイルを使っている別の Lumisan プロセス（pid " + HolderText(holder) + "）を待っています…");
+    ui.SetStatusText(MapsWaitingStatus(holder));
   });
   if (waited) ui.SetStatusText("");
   if (!locked) ui.ShowMessage(RegistrationBusyNotice(lock));

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -93,6 +94,12 @@ void CMapsLock::Release() {
   m_counted = false;
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+}
+
+CString MapsHolderText(pid_t holder) { return holder > 0 ? CString(std::to_string(holder)) : CString("?"); }
+
+CString MapsWaitingStatus(pid_t holder) {
+  return "欠落画素ファイルを使っている別の Lumisan プロセス（pid " + MapsHolderText(holder) + "）を待っています…";
 }
 
 CMapsFlockScope::CMapsFlockScope(Flock flock) : m_previous(g_flock) { g_flock = flock ? flock : ::flock; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/cstring.h>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -56,6 +58,12 @@ class CMapsLock {
   pid_t m_holder = 0;
   int m_error = 0;
 };
+
+// What the window says while it waits for the lock ("…（pid N）を待って
+// います…"), holder as Acquire's waiting callback gives it (0: unknown, "?").
+CString MapsWaitingStatus(pid_t holder);
+// The holder as the texts name it: its pid, or "?".
+CString MapsHolderText(pid_t holder);
 
 // Test seam: the flock(2) every CMapsLock calls while the scope lives (a
 // file system that refuses flock cannot be made by a test).

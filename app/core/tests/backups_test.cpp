@@ -1,6 +1,7 @@
 #include "core/backups.h"
 
 #include "core/testing/file_faults.h"
+#include "core/testing/file_text.h"
 #include "core/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // What a save over the photograph does, as far as its backups care.
 void SaveOver(const std::string& photo, const std::string& text) {
-  Put(photo, text);
+  PutFileText(photo, text);
   RememberSavedBytes(photo, "Original", text.data(), text.size());
 }
 
@@ -49,16 +44,16 @@ TEST(Backups, EachPhotographThatTakesAnEarlierOnesNameGetsItsOwnBackup) {
   int saves = 0;
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
-    if (step.onDisk) Put(photo, step.onDisk);
+    if (step.onDisk) PutFileText(photo, step.onDisk);
     const BackupOutcome outcome = BackUpOriginal(photo, "Original");
     EXPECT_EQ(outcome.kind, step.kind) << outcome.failure;
     EXPECT_EQ(outcome.path, folder.File(std::string("Original/") + step.backup));
     EXPECT_EQ(outcome.underFreeName, step.underFreeName);
     SaveOver(photo, "processed " + std::to_string(++saves));
   }
-  EXPECT_EQ(Content(folder.File("Original/p.jpg")), "first");
-  EXPECT_EQ(Content(folder.File("Original/p (2).jpg")), "second");
-  EXPECT_EQ(Content(folder.File("Original/p (3).jpg")), "edited elsewhere");
+  EXPECT_EQ(FileText(folder.File("Original/p.jpg")), "first");
+  EXPECT_EQ(FileText(folder.File("Original/p (2).jpg")), "second");
+  EXPECT_EQ(FileText(folder.File("Original/p (3).jpg")), "edited elsewhere");
 }
 
 TEST(Backups, AFreeNameKeepsTheExtensionAndSkipsWhatIsNoBackup) {
@@ -66,26 +61,26 @@ TEST(Backups, AFreeNameKeepsTheExtensionAndSkipsWhatIsNoBackup) {
   for (const char* name : {"noext", ".hidden", "two.dots.jpg"}) {
     SCOPED_TRACE(name);
     const std::string photo = folder.File(name);
-    Put(photo, "one");
+    PutFileText(photo, "one");
     ASSERT_EQ(BackUpOriginal(photo, "Original").kind, BackupOutcome::Kind::Created);
-    Put(photo, "two");
+    PutFileText(photo, "two");
     const BackupOutcome second = BackUpOriginal(photo, "Original");
     const std::string expected = std::string(name) == "two.dots.jpg" ? "two.dots (2).jpg" : std::string(name) + " (2)";
     EXPECT_EQ(second.path, folder.File("Original/" + expected));
   }
   // A link at "p (2).jpg" is not free, and not a backup either.
   const std::string photo = folder.File("p.jpg");
-  Put(photo, "one");
+  PutFileText(photo, "one");
   ASSERT_EQ(BackUpOriginal(photo, "Original").kind, BackupOutcome::Kind::Created);
   fs::create_symlink("nowhere", folder.File("Original/p (2).jpg"));
-  Put(photo, "two");
+  PutFileText(photo, "two");
   EXPECT_EQ(BackUpOriginal(photo, "Original").path, folder.File("Original/p (3).jpg"));
 }
 
 TEST(Backups, AFailedBackupSaysWhy) {
   CTempFolder folder;
   const std::string photo = folder.File("p.jpg");
-  Put(photo, std::string(10000, 'x'));
+  PutFileText(photo, std::string(10000, 'x'));
   FileFaultPlan full;
   full.diskFullAfterBytes = 4096;
   {
@@ -95,7 +90,7 @@ TEST(Backups, AFailedBackupSaysWhy) {
     EXPECT_EQ(outcome.cause, "No space left on device");
   }
   EXPECT_FALSE(fs::exists(folder.File("Original/p.jpg")));
-  Put(folder.File("Elsewhere"), "a file where the folder should be");
+  PutFileText(folder.File("Elsewhere"), "a file where the folder should be");
   const BackupOutcome outcome = BackUpOriginal(photo, "Elsewhere");
   EXPECT_EQ(outcome.kind, BackupOutcome::Kind::Failed);
   EXPECT_EQ(outcome.cause, "Not a directory");

@@ -1,6 +1,7 @@
 #include "core/file_io.h"
 
 #include "core/testing/file_faults.h"
+#include "core/testing/file_text.h"
 #include "core/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 unsigned ModeOf(const std::string& path) {
   struct stat info {};
@@ -49,16 +44,16 @@ TEST(WriteWholeFile, NewFilesGetTheUsualModeAndExistingOnesKeepTheirs) {
   UmaskScope mask(027);
   const std::string path = folder.File("new.dat");
   ASSERT_TRUE(WriteWholeFile(path, "hello", 5));
-  EXPECT_EQ(Content(path), "hello");
+  EXPECT_EQ(FileText(path), "hello");
   EXPECT_EQ(ModeOf(path), 0640u);
 
   ::chmod(path.c_str(), 0604);
   ASSERT_TRUE(WriteWholeFile(path, "bye", 3));
-  EXPECT_EQ(Content(path), "bye");
+  EXPECT_EQ(FileText(path), "bye");
   EXPECT_EQ(ModeOf(path), 0604u);
 
   ASSERT_TRUE(WriteWholeFile(path, "", 0));
-  EXPECT_EQ(Content(path), "");
+  EXPECT_EQ(FileText(path), "");
   EXPECT_EQ(EntriesIn(folder.Path()), 1);  // no temporary left behind
 }
 
@@ -76,12 +71,12 @@ TEST(WriteWholeFile, EveryFailureLeavesTheDestinationAndNoTemporary) {
   for (auto row : rows) {
     SCOPED_TRACE(row.name);
     const std::string path = folder.File("target.dat");
-    Put(path, "original");
+    PutFileText(path, "original");
     CFileFaultScope faults(row.plan);
     const IoResult result = WriteWholeFile(path, big.data(), big.size());
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.reason().empty());
-    EXPECT_EQ(Content(path), "original");
+    EXPECT_EQ(FileText(path), "original");
     EXPECT_EQ(EntriesIn(folder.Path()), 1);
     EXPECT_EQ(row.plan.writersOpened, 1);
   }
@@ -105,10 +100,10 @@ TEST(WriteWholeFile, AReadOnlyFileIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   CTempFolder folder;
   const std::string path = folder.File("locked.dat");
-  Put(path, "original");
+  PutFileText(path, "original");
   ::chmod(path.c_str(), 0444);
   EXPECT_FALSE(WriteWholeFile(path, "new", 3));
-  EXPECT_EQ(Content(path), "original");
+  EXPECT_EQ(FileText(path), "original");
   EXPECT_EQ(EntriesIn(folder.Path()), 1);
 }
 
@@ -129,9 +124,9 @@ TEST(AtomicFileWriter, NothingAppearsUntilCommitAndAbandonedWritesVanish) {
   ASSERT_TRUE(writer.Write("abc", 3));
   ASSERT_TRUE(writer.Write("def", 3));
   ASSERT_TRUE(writer.Commit());
-  EXPECT_EQ(Content(path), "abcdef");
+  EXPECT_EQ(FileText(path), "abcdef");
   EXPECT_FALSE(writer.Write("g", 1));  // a committed writer takes nothing more
-  EXPECT_EQ(Content(path), "abcdef");
+  EXPECT_EQ(FileText(path), "abcdef");
 }
 
 TEST(AtomicFileWriter, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
@@ -140,11 +135,11 @@ TEST(AtomicFileWriter, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
   CAtomicFileWriter writer;
   ASSERT_TRUE(writer.OpenNew(path));
   ASSERT_TRUE(writer.Write("ours", 4));
-  Put(path, "theirs");  // another instance got there first
+  PutFileText(path, "theirs");  // another instance got there first
   const IoResult commit = writer.Commit();
   EXPECT_FALSE(commit);
   EXPECT_EQ(commit.error(), EEXIST);
-  EXPECT_EQ(Content(path), "theirs");
+  EXPECT_EQ(FileText(path), "theirs");
   EXPECT_EQ(EntriesIn(folder.Path()), 1);
 
   // Anything already at the name, a dangling link too, refuses at once.
@@ -178,7 +173,7 @@ TEST(AtomicFileWriter, TheFirstFailureSticks) {
 TEST(ReadWholeFile, ReadsUpToTheCapAndRefusesTheRest) {
   CTempFolder folder;
   const std::string path = folder.File("in.dat");
-  Put(path, "0123456789");
+  PutFileText(path, "0123456789");
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(path, bytes, 10));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
@@ -189,7 +184,7 @@ TEST(ReadWholeFile, ReadsUpToTheCapAndRefusesTheRest) {
   const std::string fifo = folder.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(ReadWholeFile(fifo, bytes, 100));  // refused, not waited on
-  Put(path, "");
+  PutFileText(path, "");
   EXPECT_TRUE(ReadWholeFile(path, bytes, 0));
   EXPECT_TRUE(bytes.empty());
 }
@@ -246,7 +241,7 @@ TEST(TemporaryFiles, ThoseOfEndedProcessesGoAtTheNextWriteThere) {
   // own and our parent's (alive), the same process id on another machine
   // (a shared folder), and names that are not our temporaries.
   fs::create_directory(folder.File(ended + "0123456789abcdef-batch"));
-  Put(folder.File(ended + "0123456789abcdef-batch/picture.jpg"), "staged");
+  PutFileText(folder.File(ended + "0123456789abcdef-batch/picture.jpg"), "staged");
   std::string elsewhere = ended;
   elsewhere[elsewhere.size() - 2] = elsewhere[elsewhere.size() - 2] == '0' ? '1' : '0';
   const std::vector<std::string> kept = {
@@ -258,7 +253,7 @@ TEST(TemporaryFiles, ThoseOfEndedProcessesGoAtTheNextWriteThere) {
       ".lumisan-notes",
       "photo.jpg",
   };
-  for (const std::string& name : kept) Put(folder.File(name), "keep");
+  for (const std::string& name : kept) PutFileText(folder.File(name), "keep");
 
   ASSERT_TRUE(WriteWholeFile(folder.File("other.dat"), "x", 1));
   std::vector<std::string> names;

@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 #include "core/testing/file_faults.h"
 #include "defects/defect_map_file.h"
+#include "defects/maps_lock.h"
 #include "defect_test_support.h"
 #include "exif/exif_reader.h"
 #include "image/jpeg_file.h"
@@ -354,6 +355,10 @@ TEST(RegisterDefectMap, WaitsWhileAnotherRunHoldsTheProgramFolder) {
     ::close(other);
     const RegistrationResult result = registering.get();
     EXPECT_TRUE(result.Complete());
+    const std::vector<std::string> status = bench.ui.Texts(CScriptedUserInterface::Kind::Status);
+    ASSERT_GE(status.size(), 2u) << "the wait is shown, and cleared once over";
+    EXPECT_EQ(status[0], MapsWaitingStatus(0).str()) << "the holder, this process, is not named";
+    EXPECT_EQ(status[1], "");
     EXPECT_EQ(result.written, (std::vector<CString>{CString(bench.Home("M-64x48.ccd")), CString(bench.Home("M-64x48.Rccd")),
                                                     CString(bench.Home("M-64x48.Lccd"))}));
     EXPECT_EQ(FolderListing(bench.home.Path()),
