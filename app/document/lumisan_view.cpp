@@ -10,6 +10,7 @@
 #include "document/folder_browse.h"
 #include "document/lumisan_doc.h"
 #include "image/changed_spots.h"
+#include "image/orientation.h"
 
 #include <platform/dc.h>
 #include <platform/gdi.h>
@@ -23,6 +24,8 @@ constexpr const char* kTitlePrefix = "Lumisan - ";
 constexpr const char* kNoFileTitle = "Lumisan";
 constexpr COLORREF kMarkColour = 0x0000FF;  // red, in 0x00BBGGRR
 constexpr int kMarkRadius = 5;
+// The visited spot's ring stands this many window pixels clear of it.
+constexpr int kRingGap = 6;
 
 // Keeps the wait cursor and the busy flag up for one piece of work.
 class CBusyScope {
@@ -67,6 +70,7 @@ bool Fitting(const CLumisanView& v) { return v.FitWindow(); }
 // A zoom step other than 1:1 is neither fit nor actual size.
 bool ActualSize(const CLumisanView& v) { return !v.FitWindow() && g_dScale == 1.0; }
 bool Marking(const CLumisanView& v) { return v.MarksOn(); }
+bool AsStored(const CLumisanView& v) { return v.StoredOrientation(); }
 // A second method may run on a processed picture once one is picked in the
 // method box; otherwise a processed picture must be undone or reopened first.
 bool CanRun(const CLumisanView& v) {
@@ -91,6 +95,7 @@ const CLumisanView::CommandRule* CLumisanView::FindCommand(UINT id) {
       {ID_SETUP, &CLumisanView::OnSetup, Always, Never},
       {ID_RELOAD, &CLumisanView::OnReload, FileOpen, Never},
       {ID_NEXT_PHOTO, &CLumisanView::OnNextPhoto, FileOpen, Never},
+      {ID_VIEW_STORED_ORIENTATION, &CLumisanView::OnStoredOrientation, Always, AsStored},
       {ID_PREV_PHOTO, &CLumisanView::OnPrevPhoto, FileOpen, Never},
       {ID_EDIT_UNDO, &CLumisanView::UndoProcessing, Modified, Never},
   };
@@ -152,7 +157,11 @@ void CLumisanView::Paint(CDC* dc) {
   if (!g_pImage) return;
   const CPoint origin = Geometry().Origin() + m_drawOrigin;
   const CDib32& shown = ShowingOriginal() ? m_undo : *g_pImage;
-  shown.Draw(dc, origin.x, origin.y, g_dScale);
+  const Orientation orientation = ShownOrientation();
+  if (orientation.code == 1 || !dc->Surface())
+    shown.Draw(dc, origin.x, origin.y, g_dScale);
+  else
+    DrawOriented(shown, *dc->Surface(), origin.x, origin.y, g_dScale, orientation);
   if (m_marks) {
     CPen red(PS_SOLID, 1, kMarkColour);
     CPen* old = dc->SelectObject(&red);
@@ -162,18 +171,63 @@ void CLumisanView::Paint(CDC* dc) {
     }
     dc->SelectObject(old);
   }
+  if (const std::optional<CRect> ring = VisitedSpotRing()) {
+    // Around the spot, clear of its pixels: a dark ring with a light one
+    // inside it, seen on any picture.
+    CPen dark(PS_SOLID, 3, 0x000000);
+    CPen light(PS_SOLID, 1, 0x00FFFF);  // yellow, in 0x00BBGGRR
+    CPen* old = dc->SelectObject(&dark);
+    dc->Arc(ring->left, ring->top, ring->right, ring->bottom, ring->left, ring->top, ring->left, ring->top);
+    dc->SelectObject(&light);
+    dc->Arc(ring->left, ring->top, ring->right, ring->bottom, ring->left, ring->top, ring->left, ring->top);
+    dc->SelectObject(old);
+  }
   UpdateScrollSizes();
+}
+
+Orientation CLumisanView::ShownOrientation() const {
+  // A preview shows the dark-noise picture as stored, as the maps are.
+  if (m_storedOrientation || m_setAside || !HasPicture()) return {};
+  return {m_facts.orientation};
+}
+
+CSize CLumisanView::StoredSize() const {
+  return g_pImage ? CSize(g_pImage->GetWidth(), g_pImage->GetHeight()) : CSize(0, 0);
+}
+
+CSize CLumisanView::ShownSize() const { return ShownOrientation().Shown(StoredSize()); }
+
+CPoint CLumisanView::PictureToWindow(CPoint shown) const {
+  const CPoint origin = Geometry().Origin() + m_drawOrigin;
+  return CPoint(static_cast<int>(shown.x * g_dScale) + origin.x, static_cast<int>(shown.y * g_dScale) + origin.y);
+}
+
+std::optional<CRect> CLumisanView::VisitedSpotRing() const {
+  if (!CanVisitChanges() || m_lastSpot < 0 || m_lastSpot >= static_cast<int>(m_spots.size())) return std::nullopt;
+  const CRect box = ShownOrientation().ToShown(m_spots[m_lastSpot], StoredSize());
+  const CPoint a = PictureToWindow(CPoint(box.left, box.top));
+  const CPoint b = PictureToWindow(CPoint(box.right, box.bottom));
+  // The circle through the box's corners, a few pixels out.
+  const double half = 0.5 * std::hypot(b.x - a.x, b.y - a.y);
+  const int radius = static_cast<int>(half) + kRingGap;
+  const CPoint centre((a.x + b.x) / 2, (a.y + b.y) / 2);
+  return CRect(centre.x - radius, centre.y - radius, centre.x + radius + 1, centre.y + radius + 1);
 }
 
 std::vector<CRect> CLumisanView::MarkBoxes() const {
   std::vector<CRect> boxes;
-  const CPoint origin = Geometry().Origin() + m_drawOrigin;
+  const Orientation orientation = ShownOrientation();
+  const CSize stored = StoredSize();
   boxes.reserve(m_map.positions.size());
   for (std::uint32_t entry : m_map.positions) {
     const int x = static_cast<int>(entry & 0xFFFF);
     const int y = static_cast<int>(entry >> 16);
-    const int X = static_cast<int>(x * g_dScale) + origin.x;
-    const int Y = static_cast<int>(y * g_dScale) + origin.y;
+    // y counts rows from the top starting at 1, so the circle sits one
+    // pixel below its defect; upright it stays one pixel below.
+    const CPoint upright = orientation.ToShown(CPoint(x, y - 1), stored);
+    const CPoint window = PictureToWindow(CPoint(upright.x, upright.y + 1));
+    const int X = window.x;
+    const int Y = window.y;
     boxes.emplace_back(X - kMarkRadius, Y - kMarkRadius, X + kMarkRadius, Y + kMarkRadius);
   }
   return boxes;
@@ -181,8 +235,8 @@ std::vector<CRect> CLumisanView::MarkBoxes() const {
 
 double CLumisanView::FitScale() const {
   const CSize client = m_host->GetClientSize();
-  const int w = g_pImage ? g_pImage->GetWidth() : 0;
-  const int h = g_pImage ? g_pImage->GetHeight() : 0;
+  const int w = ShownSize().cx;
+  const int h = ShownSize().cy;
   if (w == 0 || h == 0) return 1.0;
   const double sx = static_cast<double>(client.cx) / w;
   const double sy = static_cast<double>(client.cy) / h;
@@ -195,7 +249,7 @@ void CLumisanView::ApplyFitScale() { g_dScale = FitScale(); }
 
 ViewGeometry CLumisanView::Geometry() const {
   ViewGeometry geometry;
-  if (g_pImage) geometry.picture = CSize(g_pImage->GetWidth(), g_pImage->GetHeight());
+  geometry.picture = ShownSize();
   geometry.client = m_host->GetClientSize();
   geometry.scale = g_dScale;
   geometry.scroll = m_host->GetScrollPosition();
@@ -235,8 +289,8 @@ void CLumisanView::OnZoomIn() { ZoomIn(ClientCentre()); }
 void CLumisanView::OnZoomOut() { ZoomOut(ClientCentre()); }
 
 void CLumisanView::UpdateScrollSizes() {
-  const int w = g_pImage ? g_pImage->GetWidth() : 0;
-  const int h = g_pImage ? g_pImage->GetHeight() : 0;
+  const int w = ShownSize().cx;
+  const int h = ShownSize().cy;
   const int cx = static_cast<int>(w * g_dScale);
   const int cy = static_cast<int>(h * g_dScale);
   m_host->SetScrollSizes(CSize(cx > 0 ? cx : 0, cy > 0 ? cy : 0));
@@ -365,6 +419,8 @@ void CLumisanView::OpenCurrentFile() {
   g_bProcessed = false;
   g_bModified = false;
   m_lastMethodRun = 0;
+  m_lastRunMethod = 0;
+  m_spots.clear();
   m_runEnableOverride = 0;
   UpdateScrollSizes();
   m_host->RefreshTitle();
@@ -400,6 +456,13 @@ bool CLumisanView::BrowsePhoto(bool forward) {
 }
 
 void CLumisanView::OnNextPhoto() { BrowsePhoto(true); }
+
+void CLumisanView::OnStoredOrientation() {
+  m_storedOrientation = !m_storedOrientation;
+  if (m_settings.m_bFitWindow) ApplyFitScale();
+  UpdateScrollSizes();
+  UserInterface().RequestRepaint();
+}
 void CLumisanView::OnPrevPhoto() { BrowsePhoto(false); }
 
 const PhotoFacts& CLumisanView::Facts() const {
@@ -412,10 +475,11 @@ std::optional<CLumisanView::PixelReadout> CLumisanView::PixelUnder(CPoint window
   const CPoint origin = Geometry().Origin() + m_drawOrigin;
   const double px = (window.x - origin.x) / g_dScale;
   const double py = (window.y - origin.y) / g_dScale;
-  if (px < 0 || py < 0 || px >= g_pImage->GetWidth() || py >= g_pImage->GetHeight()) return std::nullopt;
+  if (px < 0 || py < 0 || px >= ShownSize().cx || py >= ShownSize().cy) return std::nullopt;
+  const CPoint stored = ShownOrientation().ToStored(CPoint(static_cast<int>(px), static_cast<int>(py)), StoredSize());
   PixelReadout readout;
-  readout.x = static_cast<int>(px);
-  readout.y = static_cast<int>(py);
+  readout.x = stored.x;
+  readout.y = stored.y;
   const CDib32& shown = ShowingOriginal() ? m_undo : *g_pImage;
   readout.colour = shown.GetPixel(readout.x, shown.GetHeight() - 1 - readout.y) & 0x00FFFFFFu;
   return readout;
@@ -446,6 +510,8 @@ void CLumisanView::ReturnToPhoto() {
 
 void CLumisanView::UndoProcessing() {
   *g_pImage = m_undo;
+  m_spots.clear();
+  m_lastRunMethod = 0;
   g_bModified = false;
   m_lastMethodRun = 0;
   UserInterface().RequestRepaint();
@@ -556,23 +622,27 @@ bool CLumisanView::CanShowOriginal() const {
          m_undo.GetHeight() == g_pImage->GetHeight();
 }
 
-bool CLumisanView::CanVisitChanges() const {
-  return CanShowOriginal() &&
-         (m_lastRunMethod == kMethodReplace || m_lastRunMethod == kMethodDarkFrame);
+bool CLumisanView::CanVisitChanges() const { return CanShowOriginal() && m_lastRunMethod != 0; }
+
+void CLumisanView::FindSpotsOfLastRun() {
+  m_spots.clear();
+  m_lastSpot = -1;
+  if (!CanShowOriginal()) return;
+  // Every change of a replaced pixel is a repair; the subtraction and the
+  // median shift many pixels a little.
+  const int tolerance = m_lastRunMethod == kMethodReplace ? 0 : kNoticeableChange;
+  m_spots = FindChangedSpots(m_undo, *g_pImage, tolerance);
 }
 
 std::optional<CRect> CLumisanView::VisitChangedSpot(bool forward) {
   if (!CanVisitChanges()) return std::nullopt;
-  // Every change of a replaced pixel is a repair.
-  const int tolerance = m_lastRunMethod == kMethodReplace ? 0 : kNoticeableChange;
-  const std::vector<CRect> spots = FindChangedSpots(m_undo, *g_pImage, tolerance);
-  const int count = static_cast<int>(spots.size());
+  const int count = static_cast<int>(m_spots.size());
   if (count == 0) return std::nullopt;
   if (m_lastSpot < 0 || m_lastSpot >= count)
     m_lastSpot = forward ? 0 : count - 1;
   else
     m_lastSpot = (m_lastSpot + (forward ? 1 : count - 1)) % count;
-  return spots[m_lastSpot];
+  return ShownOrientation().ToShown(m_spots[m_lastSpot], StoredSize());
 }
 
 void CLumisanView::OnRun() {
@@ -592,6 +662,8 @@ void CLumisanView::OnRun() {
     default:
       break;
   }
+  // Once, here: each visit then only steps through the list.
+  FindSpotsOfLastRun();
 }
 
 void CLumisanView::RunMedianFilter() {

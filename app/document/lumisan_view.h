@@ -22,6 +22,7 @@
 #include "exif/exif_save.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/orientation.h"
 #include "image/photo_source.h"
 
 #include <platform/cstring.h>
@@ -152,14 +153,32 @@ class CLumisanView {
   bool CanShowOriginal() const;
   void SetShowingOriginal(bool on) { m_showOriginal = on; }
   bool ShowingOriginal() const { return m_showOriginal && CanShowOriginal(); }
-  // After a pixel replacement or a dark-frame subtraction, the spots it
-  // changed (FindChangedSpots) can be visited one by one.
+  // After a method ran, the spots it changed (FindChangedSpots, found once
+  // when it ran) can be visited one by one.
   bool CanVisitChanges() const;
-  // The spot after (or before) the one visited last, in reading order and
-  // round the end, as its box in picture coordinates; nullopt when there
-  // is none. The subtraction shifts most pixels a little; only changes of
-  // more than kNoticeableChange levels make its spots.
+  // The spot after (or before) the one visited last, in reading order of
+  // the stored picture and round the end, as its box in the upright
+  // picture's coordinates; nullopt when there is none. The subtraction and
+  // the median shift many pixels a little; only changes of more than
+  // kNoticeableChange levels make their spots. Paint rings the visited spot.
   std::optional<CRect> VisitChangedSpot(bool forward);
+  // The visited spot's number from 1 (0: none visited) and the count.
+  int VisitedSpotNumber() const { return CanVisitChanges() && m_lastSpot >= 0 ? m_lastSpot + 1 : 0; }
+  int ChangedSpotCount() const { return CanVisitChanges() ? static_cast<int>(m_spots.size()) : 0; }
+  // The ring around the visited spot, in window coordinates.
+  std::optional<CRect> VisitedSpotRing() const;
+
+  // How the picture is shown: upright by its EXIF orientation unless the
+  // stored orientation is asked for. The stored pixels, the repair, the
+  // map choice and the saved file never change with it; everything drawn
+  // and every window point follows it.
+  Orientation ShownOrientation() const;
+  void SetStoredOrientation(bool on) { m_storedOrientation = on; }
+  bool StoredOrientation() const { return m_storedOrientation; }
+  CSize StoredSize() const;
+  CSize ShownSize() const;
+  // A point of the upright picture in window coordinates.
+  CPoint PictureToWindow(CPoint shown) const;
   static constexpr int kNoticeableChange = 32;
 
   // Operations the registration dialog uses.
@@ -251,6 +270,8 @@ class CLumisanView {
   void OnRegisterDarkFrame();
   void OnSetup();
   void RunMedianFilter();
+  void FindSpotsOfLastRun();
+  void OnStoredOrientation();
 
   // Decodes path into picture (a preview, never a photograph's source);
   // false when it yields no picture.
@@ -307,6 +328,8 @@ class CLumisanView {
   PhotoFacts m_facts;  // of m_source
   bool m_quietRefusal = false;  // browsing: a refused file is passed over
   bool m_openDeclined = false;  // the last open stopped at a camera check
+  bool m_storedOrientation = false;
+  std::vector<CRect> m_spots;  // of the last run, stored picture's coordinates
   PhotoSource m_source;  // the open photograph's, from its load or the last save over it
   bool m_leavesApp1Copy = true;
   Settings m_settings;  // the persistent settings

@@ -153,7 +153,7 @@ void CMainFrame::CreateViewInfoPanes(QStatusBar* bar) {
 void CMainFrame::UpdateViewInfo() {
   if (!m_view || !m_pictureSizePane) return;
   const bool shown = m_view->HasPicture() && g_pImage;
-  m_pictureSizePane->setText(shown ? ToQString(PictureSizeText(g_pImage->GetWidth(), g_pImage->GetHeight())) : QString());
+  m_pictureSizePane->setText(shown ? ToQString(PictureSizeText(m_view->ShownSize().cx, m_view->ShownSize().cy)) : QString());
   m_zoomPane->setText(shown ? ToQString(ZoomText(g_dScale)) : QString());
   UpdatePointerPane();
   UpdateInfoPanel();
@@ -212,7 +212,7 @@ void CMainFrame::UpdateInfoPanel() {
   const std::map<QString, QString> values = {
       {"make", ToQString(facts.make)},
       {"model", ToQString(facts.model)},
-      {"size", shown ? ToQString(PictureSizeText(g_pImage->GetWidth(), g_pImage->GetHeight())) : QString()},
+      {"size", shown ? ToQString(PictureSizeText(m_view->ShownSize().cx, m_view->ShownSize().cy)) : QString()},
       {"date", ToQString(facts.dateTime)},
       {"exposure", exposure},
       {"iso", facts.iso > 0 ? QString::number(facts.iso) : QString()},

@@ -10,6 +10,9 @@
 #include "document/lumisan_view.h"
 #include "document/view_geometry.h"
 #include "image/dib32.h"
+#include "image/orientation.h"
+
+#include <platform/surface.h>
 #include "exif/exif_save.h"
 #include "shell/about_dialog.h"
 #include "shell/lumisan_app.h"
@@ -98,6 +101,10 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::Commands() {
       {.id = ID_FULL_SCREEN, .menuText = "全画面表示(&F)", .keys = {K(Qt::Key_F11)},
        .handler = &F::OnFullScreen, .checked = &F::FullScreenShown, .checkable = true,
        .worksAlongside = true},
+      // The EXIF orientation is how the picture is shown; this shows it as
+      // stored instead.
+      {.id = ID_VIEW_STORED_ORIENTATION, .menuText = "保存された向きで表示(&O)", .keys = {},
+       .server = Server::View, .checkable = true},
       {.id = ID_VIEW_INFO_PANEL, .menuText = "撮影情報(&I)", .keys = {},
        .handler = &F::OnInfoPanel, .checked = &F::InfoPanelShown, .checkable = true,
        .worksAlongside = true},
@@ -193,6 +200,7 @@ constexpr MenuEntry kMenu[] = {
     {kPopup, "表示(&V)"},
     {ID_VIEW_TOOLBAR}, {ID_VIEW_STATUS_BAR}, {ID_VIEW_INFO_PANEL}, {kSeparator}, {ID_FIT_WINDOW},
     {ID_ACTUAL_SIZE}, {ID_ZOOM_IN}, {ID_ZOOM_OUT}, {ID_FULL_SCREEN},
+    {ID_VIEW_STORED_ORIENTATION},
     {kSeparator}, {ID_PREV_PHOTO}, {ID_NEXT_PHOTO},
     {kSeparator}, {ID_SHOW_ORIGINAL}, {ID_NEXT_CHANGE}, {ID_PREV_CHANGE},
     {kEndPopup},
@@ -458,6 +466,7 @@ void CMainFrame::VisitChange(bool forward) {
     return;
   }
   m_view->OnCommand(ID_ACTUAL_SIZE);
+  SetStatusText(CString::Formatted("修正箇所 %d / %d", m_view->VisitedSpotNumber(), m_view->ChangedSpotCount()));
   // The spot in the middle of the view, as far as the picture's edges let it.
   const CPoint centre = spot->CenterPoint();
   const QSize client = m_viewWidget->viewport()->size();
@@ -469,11 +478,13 @@ void CMainFrame::VisitChange(bool forward) {
 bool CMainFrame::HasPicture() const { return m_view->HasPicture() && g_pImage && g_pImage->PixelCount() != 0; }
 
 void CMainFrame::OnCopy() {
-  const CDib32& picture = *g_pImage;
-  // Bottom-up 0x00RRGGBB rows into a top-down image with an opaque alpha.
-  QImage image(picture.GetWidth(), picture.GetHeight(), QImage::Format_RGB32);
+  // The picture as shown, upright, at its own size; opaque.
+  const CSize size = m_view->ShownSize();
+  CPixelSurface surface(size.cx, size.cy);
+  DrawOriented(*g_pImage, surface, 0, 0, 1.0, m_view->ShownOrientation());
+  QImage image(size.cx, size.cy, QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y) {
-    const std::uint32_t* row = picture.Bits() + static_cast<std::size_t>(picture.GetHeight() - 1 - y) * picture.GetWidth();
+    const std::uint32_t* row = surface.Bits() + static_cast<std::size_t>(y) * size.cx;
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) line[x] = row[x] | 0xFF000000u;
   }
@@ -559,8 +570,8 @@ void CMainFrame::Print(bool preview) {
 
 void CMainFrame::PrintOn(QPrinter* printer) {
   // What the view draws, from its origin, over the whole scrollable size.
-  const int w = g_pImage ? static_cast<int>(g_pImage->GetWidth() * g_dScale) : 0;
-  const int h = g_pImage ? static_cast<int>(g_pImage->GetHeight() * g_dScale) : 0;
+  const int w = static_cast<int>(m_view->ShownSize().cx * g_dScale);
+  const int h = static_cast<int>(m_view->ShownSize().cy * g_dScale);
   m_printSize = CSize(qMax(1, w), qMax(1, h));
   m_printing = true;
   const QImage image = m_viewWidget->Render(QSize(m_printSize.cx, m_printSize.cy));

@@ -234,13 +234,34 @@ TEST_F(ShellTest, ChangedSpotsAreVisitedAtActualSize) {
     EXPECT_EQ(g_dScale, 1.0);
     EXPECT_TRUE(shown(hot[step.spot])) << step.spot;
     EXPECT_FALSE(shown(hot[1 - step.spot])) << step.spot;
+    EXPECT_EQ(frame->StatusText(), QString::fromUtf8("修正箇所 %1 / 2").arg(step.spot + 1));
+    // A yellow ring around the spot, clear of its pixels.
+    const QImage screen = view->Render(view->viewport()->size());
+    const CPoint scroll = view->ScrollPosition();
+    const CPoint origin = frame->View()->Geometry().Origin();
+    const QPoint at(hot[step.spot].x - scroll.x + origin.x, hot[step.spot].y - scroll.y + origin.y);
+    for (int d = -1; d <= 1; ++d) EXPECT_NE(screen.pixel(at.x() + d, at.y()) & 0xFFFFFFu, 0xFFFF00u);
+    const std::optional<CRect> ring = frame->View()->VisitedSpotRing();
+    ASSERT_TRUE(ring.has_value());
+    EXPECT_GT(ring->Width(), 3 * 2);
+    int yellow = 0;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0; x < screen.width(); ++x) yellow += (screen.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
+    EXPECT_GT(yellow, 20);
   }
 
+  // The median lists its spots too: the pixels it changed by more than the
+  // threshold (on the flat photo, the corner its outside zeros darken).
   Trigger(frame, ID_EDIT_UNDO);
+  EXPECT_FALSE(Enabled(frame, ID_NEXT_CHANGE));
   Trigger(frame, ID_METHOD_MEDIAN);
   Trigger(frame, ID_RUN);
-  EXPECT_FALSE(Enabled(frame, ID_NEXT_CHANGE));
-  EXPECT_FALSE(Enabled(frame, ID_PREV_CHANGE));
+  ASSERT_TRUE(g_bModified);
+  EXPECT_TRUE(Enabled(frame, ID_NEXT_CHANGE));
+  EXPECT_TRUE(Enabled(frame, ID_PREV_CHANGE));
+  EXPECT_GE(frame->View()->ChangedSpotCount(), 1);
+  QTest::keyClick(view, Qt::Key_N);
+  EXPECT_TRUE(frame->StatusText().startsWith(QString::fromUtf8("修正箇所 1 / ")));
 }
 
 TEST_F(ShellTest, ScreenshotShowsPictureAndMenus) {

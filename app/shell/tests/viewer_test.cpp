@@ -6,6 +6,9 @@
 #include <QClipboard>
 #include <QDockWidget>
 
+#include "exif/photo_facts.h"
+#include "image/jpeg_file.h"
+
 namespace {
 
 class ViewerTest : public NavigationTest {
@@ -195,6 +198,74 @@ TEST_F(ViewerTest, StatusPanesNeverOverlap) {
       for (int j = i + 1; j < panes.size(); ++j) EXPECT_FALSE(panes[i].intersects(panes[j])) << i << " " << j;
     }
   }
+}
+
+// A camera photograph (400 x 300, stored landscape) whose EXIF block says
+// it must be turned to stand upright.
+std::string OrientedPhoto(const std::string& path, int orientation) {
+  std::string bytes = ReadBytes(std::string(LUMISAN_FIXTURES_DIR) + "/nikon-e4600.jpg");
+  // Its IFD0 entry 0x0112, SHORT, 1 value: 1.
+  const std::string entry("\x12\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10);
+  const std::size_t at = bytes.find(entry);
+  EXPECT_NE(at, std::string::npos);
+  bytes[at + 8] = static_cast<char>(orientation);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// "Rotate 90 CW": shown upright, as a view only. The pointer's pixel, the
+// defect marks and the copy follow; the stored picture and the saved file
+// (with its orientation) do not change; 表示 can show it as stored.
+TEST_F(ViewerTest, TheExifOrientationIsHowThePictureIsShown) {
+  const std::string turned = OrientedPhoto(folder.File("turned.jpg"), 6);
+  CMainFrame* frame = Start({QString::fromStdString(turned)});
+  frame->resize(600, 700);
+  Trigger(frame, ID_ACTUAL_SIZE);
+  frame->ScrollToOrigin();
+  CLumisanView* view = frame->View();
+  EXPECT_EQ(g_pImage->GetWidth(), 400);  // the stored picture
+  EXPECT_EQ(view->ShownSize().cx, 300);
+  EXPECT_EQ(view->ShownSize().cy, 400);
+  EXPECT_EQ(Pane(frame, "panePictureSize"), "300 x 400");
+
+  // The stored pixel (x, y) stands upright at (299 - y, x).
+  const CPoint stored(37, 21);
+  const CPoint upright(299 - stored.y, stored.x);
+  const CPoint window = view->PictureToWindow(upright);
+  const std::uint32_t c = g_pImage->GetPixel(stored.x, 299 - stored.y);
+  const QImage screen = frame->ViewWidget()->Render(frame->ViewWidget()->viewport()->size());
+  EXPECT_EQ(screen.pixel(window.x, window.y) & 0xFFFFFFu, c);
+  Mouse(frame, QEvent::MouseMove, QPoint(window.x, window.y));
+  EXPECT_EQ(Pane(frame, "panePointer"), QString("37, 21  RGB %1 %2 %3").arg(c >> 16 & 0xFF).arg(c >> 8 & 0xFF).arg(c & 0xFF));
+  Key(frame, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(300, 400));
+  EXPECT_EQ(QApplication::clipboard()->image().pixel(upright.x, upright.y) & 0xFFFFFFu, c);
+
+  // A defect at stored (37, 21), kept as row value 22: its mark upright.
+  view->Map().positions = {37u | (22u << 16)};
+  view->SetMarks(true);
+  const CPoint centre = view->MarkBoxes().at(0).CenterPoint();
+  EXPECT_EQ(centre.x, window.x);
+  EXPECT_EQ(centre.y, window.y + 1);
+
+  Trigger(frame, ID_VIEW_STORED_ORIENTATION);
+  EXPECT_TRUE(frame->Actions(ID_VIEW_STORED_ORIENTATION).value(0)->isChecked());
+  EXPECT_EQ(view->ShownSize().cx, 400);
+  Trigger(frame, ID_VIEW_STORED_ORIENTATION);
+  EXPECT_EQ(view->ShownSize().cx, 300);
+
+  // The repair works on the stored picture; the saved file keeps the tag.
+  Trigger(frame, ID_RUN);
+  const std::string saved = folder.File("saved.jpg");
+  frame->SaveWithExif(CString(saved));
+  const std::string bytes = ReadBytes(saved);
+  const PhotoFacts facts = ReadPhotoFacts(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(facts.orientation, 6);
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(JpegFile::GetDimensions(saved.c_str(), width, height));
+  EXPECT_EQ(width, 400);
+  EXPECT_EQ(height, 300);
 }
 
 }  // namespace
