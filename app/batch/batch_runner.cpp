@@ -66,19 +66,6 @@ std::string OneLine(const CString& text) {
   return line;
 }
 
-std::string DescribeLosslessSave(const SaveReport& report) {
-  switch (report.mode) {
-    case SaveReport::Mode::RepairedBlocks:
-      return Say(BatchText::SavedBlocks, {std::to_string(report.blocksReencoded), std::to_string(report.blocksTotal)});
-    case SaveReport::Mode::ReencodedInSourceCoding:
-      return Say(BatchText::SavedInSourceCoding);
-    case SaveReport::Mode::Reencoded:
-      break;
-  }
-  const UserText why = FallbackReason(report).value_or(UserText::FallbackWriteFailed);
-  return Say(BatchText::SavedUsually, {UserTextIn(why, CurrentBatchLanguage())});
-}
-
 void CBatchHost::SaveWithExif(const CString& destination) {
   m_saveAsked = true;
   m_saveFailure.clear();
@@ -86,7 +73,7 @@ void CBatchHost::SaveWithExif(const CString& destination) {
   const SaveReport report = m_view->SaveTo(destination);
   switch (report.outcome) {
     case SaveReport::Outcome::Saved:
-      if (m_view->GetSettings().m_bLosslessSave) m_saveHow = DescribeLosslessSave(report);
+      if (m_view->GetSettings().m_bLosslessSave) m_saveHow = DescribeSave(report, CurrentBatchLanguage()).str();
       return;
     case SaveReport::Outcome::SourceChanged:
       // Never the old pixels under the new file's name: the user decides.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,12 +166,6 @@ constexpr TextRow kTexts[] = {
     {BatchText::OutcomeSkipped, "skipped: {1}", "スキップ: {1}"},
     {BatchText::OutcomeFailed, "failed: {1}", "失敗: {1}"},
 
-    {BatchText::SavedBlocks, "{1} of {2} blocks re-encoded, all others kept exactly",
-     "{2} ブロックのうち {1} ブロックを再符号化し、ほかはそのまま"},
-    {BatchText::SavedInSourceCoding, "re-encoded with the original's quantization tables and sampling",
-     "元の量子化テーブルとサンプリングで再符号化"},
-    {BatchText::SavedUsually, "saved the usual way: {1}", "通常の方法で保存: {1}"},
-
     {BatchText::Summary, "Processed {1}, skipped {2}, failed {3} of {4} files.",
      "{4} 個のファイルのうち、処理 {1}、スキップ {2}、失敗 {3}。"},
     {BatchText::SkippedList, "Skipped:", "スキップしたファイル:"},
@@ -320,18 +315,9 @@ std::string EscapeControls(std::string_view text) {
 std::string Say(BatchText text, std::initializer_list<std::string_view> args) {
   const TextRow& row = kTexts[static_cast<int>(text)];
   const std::string_view pattern = g_language == BatchLanguage::Japanese ? row.japanese : row.english;
-  std::string out;
-  out.reserve(pattern.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const bool marker = pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '1' &&
-                        pattern[i + 1] <= '9' && pattern[i + 2] == '}';
-    const std::size_t number = marker ? static_cast<std::size_t>(pattern[i + 1] - '1') : 0;
-    if (marker && number < args.size()) {
-      out += EscapeControls(args.begin()[number]);
-      i += 2;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
+  std::vector<std::string> escaped;
+  escaped.reserve(args.size());
+  for (std::string_view arg : args) escaped.push_back(EscapeControls(arg));
+  const std::vector<std::string_view> views(escaped.begin(), escaped.end());
+  return FillMarkers(pattern, views.data(), views.size());
 }

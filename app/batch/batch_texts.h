@@ -89,10 +89,6 @@ enum class BatchText {
   OutcomeProcessedHow,
   OutcomeSkipped,
   OutcomeFailed,
-  // how --lossless saved a file (why it could not: core/user_texts.h)
-  SavedBlocks,
-  SavedInSourceCoding,
-  SavedUsually,
   // the summary
   Summary,
   SkippedList,

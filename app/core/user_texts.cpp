@@ -21,7 +21,12 @@ constexpr Row kRows[] = {
      "開いたときの元の画素がないため"},
     {UserText::FallbackWriteFailed, "the blocks could not be written", "ブロック単位の書き込みができなかったため"},
     {UserText::FallbackBitmapDestination, "it is written as a bitmap", "ビットマップとして保存するため"},
-    {UserText::FallbackTail, ", so it was saved the usual way.", "、通常の保存をしました。"},
+    {UserText::SavedInBlocks, "{1} of {2} blocks re-encoded, all others kept exactly",
+     "ブロック単位で保存しました（{1} / {2} ブロックを再符号化）"},
+    {UserText::SavedInSourceCoding, "re-encoded with the original's quantization tables and sampling",
+     "元の量子化テーブルで再符号化して保存しました"},
+    {UserText::SavedAtQuality, "saved at quality {1}", "品質 {1} で保存しました"},
+    {UserText::SavedUsually, "saved the usual way: {1}", "{1}、通常の保存をしました。（品質 {2}）"},
     {UserText::SourceChanged,
      "the file on disk is no longer the one that was opened (another program changed or replaced it); not saved",
      "開いた後でファイルがほかのプログラムに変更または置き換えられたため、保存しませんでした"},
@@ -46,4 +51,25 @@ const char* UserTextIn(UserText text, UserLanguage language) {
   const int index = static_cast<int>(text);
   if (index < 0 || index >= static_cast<int>(UserText::Count)) return "";
   return language == UserLanguage::Japanese ? kRows[index].japanese : kRows[index].english;
+}
+
+std::string UserTextWith(UserText text, UserLanguage language, std::initializer_list<std::string_view> args) {
+  return FillMarkers(UserTextIn(text, language), args.begin(), args.size());
+}
+
+std::string FillMarkers(std::string_view pattern, const std::string_view* args, std::size_t count) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const bool marker = pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '1' &&
+                        pattern[i + 1] <= '9' && pattern[i + 2] == '}';
+    const std::size_t number = marker ? static_cast<std::size_t>(pattern[i + 1] - '1') : 0;
+    if (marker && number < count) {
+      out += args[number];
+      i += 2;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
 }

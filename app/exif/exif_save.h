@@ -106,6 +106,8 @@ SaveReport SavePhoto(const PhotoSource& source, const CDib32& picture, const CSt
 // catalogue text (core/user_texts.h); nullopt when it did not fall back.
 std::optional<UserText> FallbackReason(const SaveReport& report);
 
-// The window's line for the status bar about a save that succeeded: the
-// mode, the blocks re-encoded, and a fallback's reason.
-CString DescribeSave(const SaveReport& report);
+// One line about a save that succeeded, as both front ends show it (the
+// window in its status bar, the batch behind "processed: "): the mode, the
+// blocks re-encoded, a fallback's reason, the quality. Texts from the
+// catalogue (core/user_texts.h); the window speaks Japanese.
+CString DescribeSave(const SaveReport& report, UserLanguage language = UserLanguage::Japanese);

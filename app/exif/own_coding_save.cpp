@@ -3,6 +3,8 @@
 #include "image/dib32.h"
 #include "image/jpeg_repair.h"
 
+#include <string>
+
 namespace {
 
 using JpegRepair::Refusal;
@@ -70,19 +72,18 @@ std::optional<UserText> FallbackReason(const SaveReport& report) {
   return UserText::FallbackWriteFailed;
 }
 
-CString DescribeSave(const SaveReport& report) {
+CString DescribeSave(const SaveReport& report, UserLanguage language) {
+  const std::string quality = std::to_string(report.quality);
   switch (report.mode) {
     case SaveReport::Mode::RepairedBlocks:
-      return CString::Formatted("ブロック単位で保存しました（%ld / %ld ブロックを再符号化）", report.blocksReencoded,
-                                report.blocksTotal);
+      return UserTextWith(UserText::SavedInBlocks, language,
+                          {std::to_string(report.blocksReencoded), std::to_string(report.blocksTotal)});
     case SaveReport::Mode::ReencodedInSourceCoding:
-      return "元の量子化テーブルで再符号化して保存しました";
+      return UserTextIn(UserText::SavedInSourceCoding, language);
     case SaveReport::Mode::Reencoded:
       break;
   }
   if (const std::optional<UserText> reason = FallbackReason(report))
-    return CString(UserTextIn(*reason, UserLanguage::Japanese)) +
-           UserTextIn(UserText::FallbackTail, UserLanguage::Japanese) +
-           CString::Formatted("（品質 %d）", report.quality);
-  return CString::Formatted("品質 %d で保存しました", report.quality);
+    return UserTextWith(UserText::SavedUsually, language, {UserTextIn(*reason, language), quality});
+  return UserTextWith(UserText::SavedAtQuality, language, {quality});
 }

@@ -471,3 +471,45 @@ TEST_F(SaveWithExifTest, ASaveKilledMidwayLeavesNothingTheNextSaveKeeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window and the batch describe a save with the same catalogue line:
+// every mode and fallback reason, in each language, filled in completely.
+TEST(DescribeSave, EveryModeAndReasonIsOneFilledLineInEachLanguage) {
+  std::vector<SaveReport> reports(4);
+  reports[0].mode = SaveReport::Mode::RepairedBlocks;
+  reports[0].blocksReencoded = 87;
+  reports[0].blocksTotal = 972;
+  reports[1].mode = SaveReport::Mode::ReencodedInSourceCoding;
+  reports[3].fallback = SaveReport::Fallback::BitmapDestination;
+  using JpegRepair::Refusal;
+  for (Refusal refusal : {Refusal::NotJpeg, Refusal::OtherSize, Refusal::ArithmeticCoding, Refusal::UnsupportedCoding,
+                          Refusal::UnsupportedColour, Refusal::DamagedSource, Refusal::NoOriginalPixels,
+                          Refusal::WriteFailed}) {
+    reports.emplace_back().fallback = SaveReport::Fallback::Refused;
+    reports.back().refusal = refusal;
+  }
+  for (SaveReport& report : reports) report.quality = 85;
+  std::set<std::string> reasons;
+  for (UserLanguage language : {UserLanguage::English, UserLanguage::Japanese}) {
+    for (const SaveReport& report : reports) {
+      const std::string line = DescribeSave(report, language).str();
+      SCOPED_TRACE(line);
+      EXPECT_FALSE(line.empty());
+      EXPECT_EQ(line.find('{'), std::string::npos);
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+      if (const std::optional<UserText> reason = FallbackReason(report)) {
+        EXPECT_NE(line.find(UserTextIn(*reason, language)), std::string::npos);
+        reasons.insert(UserTextIn(*reason, language));
+      }
+    }
+  }
+  EXPECT_EQ(reasons.size(), 2 * (reports.size() - 3)) << "one reason each";
+  EXPECT_EQ(DescribeSave(reports[0]).str(), "ブロック単位で保存しました（87 / 972 ブロックを再符号化）");
+  EXPECT_EQ(DescribeSave(reports[2]).str(), "品質 85 で保存しました");
+  EXPECT_EQ(DescribeSave(reports[6], UserLanguage::Japanese).str(),
+            "元のファイルが算術符号化の JPEG のため、通常の保存をしました。（品質 85）");
+}
+
+}  // namespace
