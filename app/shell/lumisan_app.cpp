@@ -125,16 +125,19 @@ bool CLumisanApp::InitInstance(const QStringList& arguments) {
   // A normal quit that does not close the window first (session end, quit
   // signal) still writes the settings back.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), [this] { m_frame->SaveState(); });
-  if (arguments.size() > 1) {
+  // The first "--" ends the options (main() has refused unknown ones): it
+  // is no file, the words after it are, whatever they look like.
+  QStringList files = arguments.mid(1);
+  if (const qsizetype end = files.indexOf("--"); end >= 0) files.removeAt(end);
+  if (!files.isEmpty()) {
     // Several files (the file manager's "Open with"): the first opens and
     // the user browses among those given.
-    if (arguments.size() > 2) {
+    if (files.size() > 1) {
       std::vector<CString> given;
-      for (int i = 1; i < arguments.size(); ++i)
-        given.push_back(FromQString(QFileInfo(arguments.at(i)).absoluteFilePath()));
+      for (const QString& file : files) given.push_back(FromQString(QFileInfo(file).absoluteFilePath()));
       m_frame->View()->SetBrowseList(std::move(given));
     }
-    m_frame->OpenDocumentFile(arguments.at(1));
+    m_frame->OpenDocumentFile(files.first());
   }
   m_frame->show();
   if (!relocated.IsEmpty())

@@ -4,8 +4,9 @@
 # test's own (inside a network namespace of its own, so that the addresses
 # meet nothing outside), keys made for the run. Every result must equal the
 # one a local batch writes but for the saving time; then one host is killed
-# while it works, and Parallel's retry must still give every photo exactly
-# one result and leave no half-written file.
+# while it writes a result, and Parallel's retry must still give every photo
+# exactly one result and leave no half-written file (the dead writer's
+# temporary is swept by the next save in the folder).
 #
 #   multi_host_test.sh LUMISAN FIXTURES_DIR README
 #   (exit 77 where namespaces or sshd cannot be had, saying why)
@@ -137,26 +138,31 @@ for n in 1 2 3; do
   grep -q "10.0.$n.2" "$SHARED/jobs.log" || fail "host $n ran no job"
 done
 
-# Host 2 killed while it works on a job.
+# Host 2 killed while it writes a result: when a hidden temporary of one of
+# its processes stands in the output folder.
 rm -rf "$SHARED/out" "$SHARED/jobs.log"
 (
   victim=${namespaces[1]}
-  for _ in $(seq 1 5000); do
-    for pid in $(ip netns pids "$victim"); do
-      if [[ $(cat "/proc/$pid/comm" 2>/dev/null) == lumisan ]]; then
-        kill -9 $(ip netns pids "$victim") 2>/dev/null
-        echo killed > "$work/killed"
+  for _ in $(seq 1 20000); do
+    for file in "$SHARED"/out/.lumisan-*; do
+      [[ -e $file ]] || continue
+      writer=${file##*/.lumisan-}
+      writer=${writer%%-*}
+      pids=" $(ip netns pids "$victim" | tr '\n' ' ') "
+      if [[ $pids == *" $writer "* ]]; then
+        kill -9 $pids 2>/dev/null
+        echo "$writer" > "$work/killed"
         exit 0
       fi
     done
-    sleep 0.002
+    sleep 0.001
   done
 ) &
 killer=$!
 run_recipe failing
 status=$?
 wait "$killer"
-[[ -e $work/killed ]] || fail "host 2 never ran a job to be killed in"
+[[ -e $work/killed ]] || fail "host 2 was never caught writing a result"
 ((status == 0)) || { cat "$work/failing.out"; fail "the recipe failed although every job could be retried ($status)"; }
 check_results failing
 echo "multi_host_test: the recipe over 3 hosts equals a local batch, and a killed host's job is retried"

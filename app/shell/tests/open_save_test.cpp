@@ -4,6 +4,15 @@
 
 namespace {
 
+TEST_F(ShellTest, AfterDoubleDashEveryWordIsAFile) {
+  // A photograph whose name starts with a dash, given after "--".
+  const std::string dashed = folder.File("-dashed.jpg");
+  fs::copy_file(photo, dashed);
+  CMainFrame* frame = Start({"--", QString::fromStdString(dashed)});
+  EXPECT_EQ(frame->windowTitle(), QString::fromStdString("Lumisan - " + dashed));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+}
+
 TEST_F(ShellTest, OpenRunUndoAndSaveWithBackup) {
   CMainFrame* frame = Start({QString::fromStdString(photo)});
   EXPECT_EQ(frame->windowTitle(), QString::fromStdString("Lumisan - " + photo));
