@@ -176,7 +176,7 @@ void DetectionFigures::Add(const DetectionFigures& o) {
     planted[c] += o.planted[c], found[c] += o.found[c];
     spots[c] += o.spots[c], rightSpots[c] += o.rightSpots[c];
   }
-  visible += o.visible, visibleFound += o.visibleFound;
+  for (int c = 0; c < 3; ++c) visible[c] += o.visible[c], visibleFound[c] += o.visibleFound[c];
 }
 
 DetectionFigures MeasureDetection(const Mask& found, const CDib32& darkNoise, const std::vector<HotPixel>& hotPixels,
@@ -188,7 +188,7 @@ DetectionFigures MeasureDetection(const Mask& found, const CDib32& darkNoise, co
     const int c = hotPixels[i].Colour();
     ++figures.planted[c];
     figures.found[c] += detected[i];
-    if (visibleInPhoto[i]) ++figures.visible, figures.visibleFound += detected[i];
+    if (visibleInPhoto[i]) ++figures.visible[c], figures.visibleFound[c] += detected[i];
   }
   const std::vector<std::uint8_t> distance = DistanceToSites(w, h, hotPixels, 2);
   std::vector<std::uint8_t> seen(found.size(), 0);

@@ -64,10 +64,16 @@ std::vector<bool> DetectedHotPixels(const Mask& found, int width, int height, co
 struct DetectionFigures {
   std::array<int, 3> planted{}, found{};          // hot pixels, and those found
   std::array<int, 3> spots{}, rightSpots{};       // found spots, and those at a hot pixel
-  int visible = 0, visibleFound = 0;              // hot pixels clearly visible in the photo
+  std::array<int, 3> visible{}, visibleFound{};  // hot pixels clearly visible in the photo
   double Recall(int channel) const { return planted[channel] ? double(found[channel]) / planted[channel] : 1; }
+  double VisibleRecall(int channel) const {
+    return visible[channel] ? double(visibleFound[channel]) / visible[channel] : 1;
+  }
   double Precision(int channel) const { return spots[channel] ? double(rightSpots[channel]) / spots[channel] : 1; }
-  double VisibleRecall() const { return visible ? double(visibleFound) / visible : 1; }
+  double VisibleRecall() const {
+    const int all = visible[0] + visible[1] + visible[2];
+    return all ? double(visibleFound[0] + visibleFound[1] + visibleFound[2]) / all : 1;
+  }
   void Add(const DetectionFigures& other);
 };
 DetectionFigures MeasureDetection(const Mask& found, const CDib32& darkNoise, const std::vector<HotPixel>& hotPixels,

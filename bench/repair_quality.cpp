@@ -169,16 +169,16 @@ void PrintTable(const char* title, const std::vector<Row>& rows, bool ofDetected
 constexpr int kFloorLevel = -1;
 
 void PrintDetection(const std::map<std::pair<int, DetectionRule>, DetectionFigures>& detection) {
-  std::printf("\ndetection (the registration's map against the planted hot pixels; \"visible rec\": of those clearly "
-              "visible in the photo)\n");
-  std::printf("%-8s %-12s %8s %8s %8s %8s %8s %8s %12s\n", "level", "compares", "recall R", "G", "B", "prec R", "G",
-              "B", "visible rec");
+  std::printf("\ndetection (the registration's map against the planted hot pixels, by the colour of the hot pixel; "
+              "prec: found spots within 2 px of a site; visrec: recall of those clearly visible in the photo)\n");
+  std::printf("%-8s %-12s %8s %6s %6s %8s %6s %6s %8s %6s %6s\n", "level", "compares", "recall R", "G", "B",
+              "prec R", "G", "B", "visrec R", "G", "B");
   for (const auto& [key, d] : detection) {
     const std::string level = key.first == kFloorLevel ? "floor" : std::to_string(key.first);
-    std::printf("%-8s %-12s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %12.3f\n", level.c_str(),
+    std::printf("%-8s %-12s %8.3f %6.3f %6.3f %8.3f %6.3f %6.3f %8.3f %6.3f %6.3f\n", level.c_str(),
                 key.second == DetectionRule::Luminance ? "luminance" : "each channel", d.Recall(kRed),
                 d.Recall(kGreen), d.Recall(kBlue), d.Precision(kRed), d.Precision(kGreen), d.Precision(kBlue),
-                d.VisibleRecall());
+                d.VisibleRecall(kRed), d.VisibleRecall(kGreen), d.VisibleRecall(kBlue));
   }
 }
 

@@ -5,6 +5,9 @@
 #include "defects/detection.h"
 #include "defects/footprint_fill.h"
 #include "defects/pixel_replacement.h"
+#include "image/image_format.h"
+#include "image/jpeg_repair.h"
+#include "image/testing/library_jpeg.h"
 
 #include <random>
 
@@ -291,6 +294,83 @@ TEST(ReplaceDefects, FillsFootprintsWhenInterpolating) {
   ReplaceDefects(bench.context);
   EXPECT_EQ(FirstDifference(bench.picture, clean, 0), "");
   EXPECT_TRUE(g_bProcessed);
+}
+
+// The colour-residue fixture through a camera's coding (4:2:2, quality 92):
+// the block mode, which keeps every block the spot does not touch, leaves
+// no more of the spot than a whole save at quality 95 does.
+TEST(FootprintRepair, BlockModeOnTheColourResidueIsNoWorseThanAWholeSave) {
+  CTempFolder folder;
+  CDibProcessor processor;
+  auto camera = [&](const CDib32& picture, const std::string& name, CDib32& decoded) {
+    const Bytes bytes = LibraryJpeg(picture, [](jpeg_compress_struct& info) {
+      jpeg_set_quality(&info, 92, TRUE);
+      info.comp_info[0].h_samp_factor = 2;
+      info.comp_info[0].v_samp_factor = 1;
+    });
+    WriteFileBytes(folder.File(name), bytes);
+    EXPECT_TRUE(processor.Load(decoded, folder.File(name).c_str()));
+    return bytes;
+  };
+  auto decodeBytes = [&](const Bytes& bytes, const std::string& name) {
+    WriteFileBytes(folder.File(name), bytes);
+    CDib32 decoded;
+    EXPECT_TRUE(processor.Load(decoded, folder.File(name).c_str()));
+    return decoded;
+  };
+  CDib32 clean = Filled(64, 48);
+  for (int r = 0; r < 48; ++r)
+    for (int c = 0; c < 64; ++c) clean.SetPixel(c, r, Rgb(110 + c / 4, 115 + r / 4, 120));
+  const Spot spot{29, 21, 16, 230};
+  CDib32 photoPixels = clean, darkPixels = Filled(64, 48);
+  AddSpot(photoPixels, spot);
+  AddSpot(darkPixels, spot);
+  CDib32 photo, truth, dark;
+  const Bytes photoBytes = camera(photoPixels, "photo.jpg", photo);
+  camera(clean, "truth.jpg", truth);
+  camera(darkPixels, "dark.jpg", dark);
+
+  const int floor = NoiseFloor(dark);
+  std::vector<std::uint32_t> positions, values;
+  std::int32_t count = 0;
+  ASSERT_TRUE(FindDefects(dark, floor, positions, values, &count, DetectionRule::AnyChannel));
+  const Footprints spots = GrowFootprints(positions, 64, 48, &dark, floor, 0);
+
+  CDib32 whole = photo;
+  FillFootprints(whole, WithRing(spots, RepairRing(false)));
+  Bytes wholeBytes;
+  ASSERT_TRUE(CDibProcessor::Encode(whole, ImageFormat::Jpeg, 95, wholeBytes));
+  CDib32 blocks = photo;
+  FillFootprints(blocks, WithRing(spots, RepairRing(true)));
+  Bytes blockBytes;
+  ASSERT_TRUE(JpegRepair::RepairChangedBlocks(photoBytes, photo, blocks, blockBytes).ok());
+
+  // The difference from the truth around the spot: the largest in a
+  // channel, and the sum of squares.
+  struct Residue {
+    int largest = 0;
+    long squares = 0;
+  };
+  auto residue = [&](const CDib32& result) {
+    Residue out;
+    const int r0 = 47 - spot.y;
+    for (int r = r0 - 8; r <= r0 + 8; ++r)
+      for (int c = spot.x - 8; c <= spot.x + 8; ++c) {
+        const std::uint32_t a = result.GetPixel(c, r), b = truth.GetPixel(c, r);
+        out.largest = std::max(out.largest, LargestChannelDifference(a, b));
+        for (const int shift : {0, 8, 16}) {
+          const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+          out.squares += d * d;
+        }
+      }
+    return out;
+  };
+  const Residue inPhoto = residue(photo);
+  const Residue wholeSave = residue(decodeBytes(wholeBytes, "whole.jpg"));
+  const Residue blockMode = residue(decodeBytes(blockBytes, "blocks.jpg"));
+  EXPECT_GT(inPhoto.largest, 100);
+  EXPECT_LE(blockMode.squares, wholeSave.squares) << blockMode.largest << " vs " << wholeSave.largest;
+  EXPECT_LE(blockMode.largest, 6);
 }
 
 }  // namespace
