@@ -28,8 +28,6 @@ bool IsDamageWarning(int code) {
          code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION;
 }
 
-}  // namespace
-
 void InstallErrorTrap(ErrorTrap& trap) {
   jpeg_std_error(&trap.manager);
   trap.manager.error_exit = [](j_common_ptr info) {
@@ -55,6 +53,8 @@ void InstallErrorTrap(ErrorTrap& trap) {
   trap.sawMarkerInScan = false;
   trap.damaged = false;
 }
+
+}  // namespace
 
 template <class Info>
 CodecObject<Info>::CodecObject() {

@@ -54,10 +54,6 @@ struct ErrorTrap {
   bool damaged;
 };
 
-// Installs the trap's handlers; the codec objects install their trap
-// themselves.
-void InstallErrorTrap(ErrorTrap& trap);
-
 // One library object (jpeg_decompress_struct or jpeg_compress_struct) with
 // its trap. info is public for the header fields and parameters; change it
 // only through Run when the change calls the library.
