@@ -5,6 +5,7 @@
 
 #include "image/dib32.h"
 #include "image/jpeg_codec_p.h"
+#include "image/jpeg_readback_p.h"
 #include "image/jpeg_repair_blocks_p.h"
 
 #include "core/parallel.h"
@@ -368,6 +369,13 @@ bool SourceTablesSuffice(const jpeg_decompress_struct& info, const BlockRows& ro
   for (int c = 0; c < n; ++c)
     for (long block : changed[std::size_t(c)])
       if (!AcCodable(rows.Block(c, block), ac[std::size_t(c)])) return false;
+  // Tables that code every DC difference and the end of block (the standard
+  // ones, say) need no walk.
+  bool complete = true;
+  for (int c = 0; c < n; ++c)
+    for (int bits = 0; bits <= 11; ++bits) complete = complete && dc[std::size_t(c)].has[std::size_t(bits)];
+  for (int c = 0; c < n; ++c) complete = complete && ac[std::size_t(c)].has[0x00];
+  if (complete) return true;
 
   // A single component is coded block by block; several, MCU by MCU.
   const bool single = n == 1;
@@ -430,10 +438,11 @@ void UseSourceHuffmanTables(const SourceHuffman& tables, int components, j_compr
 // them (a progressive source gets a progressive file, whose tables are
 // always fitted).
 bool WriteCoefficients(Compressor& w, CarefulReader& r, jvirt_barray_ptr* coefficients, const SourceHuffman* tables,
-                       MemoryDestination& destination) {
+                       MemoryDestination& destination, jpeg_progress_mgr* progress = nullptr) {
   jpeg_decompress_struct& from = r.d.info;
   return w.Run([&] {
     destination.Attach(w.info);
+    w.info.progress = progress;
     jpeg_copy_critical_parameters(&from, &w.info);
     // The source's own JFIF and Adobe segments travel with its other markers.
     w.info.write_JFIF_header = FALSE;
@@ -451,6 +460,35 @@ bool WriteCoefficients(Compressor& w, CarefulReader& r, jvirt_barray_ptr* coeffi
     jpeg_finish_compress(&w.info);
   });
 }
+
+// Hands the bytes the library has written so far to the reader of them,
+// before every row of MCUs it codes (the bytes behind the library's output
+// pointer are final). Nothing may throw into the library: a piece that
+// cannot be had fails the check instead.
+struct FeedingProgress {
+  jpeg_progress_mgr manager{};  // first member: the library's pointer is ours
+  ByteFeed* feed;
+  const ByteVector* bytes;
+  std::size_t handed = 0;
+  bool lost = false;
+
+  FeedingProgress(ByteFeed& to, const ByteVector& from) : feed(&to), bytes(&from) {
+    manager.progress_monitor = [](j_common_ptr common) {
+      auto& self = *reinterpret_cast<FeedingProgress*>(common->progress);
+      const auto* info = reinterpret_cast<j_compress_ptr>(common);
+      if (info->dest) self.HandUpTo(std::size_t(info->dest->next_output_byte - self.bytes->data()));
+    };
+  }
+  void HandUpTo(std::size_t end) noexcept {
+    if (end <= handed || end > bytes->size()) return;
+    try {
+      feed->Append(bytes->data() + handed, end - handed);
+    } catch (...) {
+      lost = true;
+    }
+    handed = end;
+  }
+};
 
 // Reads the written file back, entropy decoding only, and compares every
 // block of every component with what was meant to be written, and the
@@ -574,22 +612,62 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   // are too when the source's tables would make the picture grow by more
   // than a hundredth (dense changes, say), if that makes it smaller.
   const bool keepTables = SourceTablesSuffice(reader.d.info, rows, sourceTables, changed);
-  const auto write = [&](bool fitted, ByteVector& into) {
+  const jpeg_decompress_struct& info = reader.d.info;
+  MeantFile meant;
+  meant.width = int(info.image_width);
+  meant.height = int(info.image_height);
+  meant.restartInterval = info.restart_interval;
+  meant.rows = &rows;
+  for (int c = 0; c < info.num_components; ++c) {
+    MeantFile::Component component{info.comp_info[c].h_samp_factor, info.comp_info[c].v_samp_factor, {}};
+    std::copy(std::begin(info.comp_info[c].quant_table->quantval), std::end(info.comp_info[c].quant_table->quantval),
+              component.steps);
+    meant.components.push_back(component);
+  }
+  // Written and read back at once: a reader of the repair's own follows the
+  // library's output on a helper thread (after the write without one). A
+  // progressive file is read back by the library once written.
+  const auto writeAndCheck = [&](bool fitted, ByteVector& into) {
     Compressor writer;
     MemoryDestination destination(into, source.size() + 65536);
-    if (WriteCoefficients(writer, reader, coefficients, fitted ? nullptr : &sourceTables, destination)) return Result{};
-    into.clear();
-    return Refuse(Refusal::WriteFailed, writer.Message());
+    if (info.progressive_mode) {
+      if (!WriteCoefficients(writer, reader, coefficients, nullptr, destination)) {
+        into.clear();
+        return Refuse(Refusal::WriteFailed, writer.Message());
+      }
+      return ReadBack(into, info, rows);
+    }
+    ByteFeed feed;
+    FeedingProgress feeding(feed, into);
+    std::future<std::string> reading = StartAside([&] {
+      std::string why;
+      try {
+        if (!ReadsBackAsMeant(feed, meant, &why)) return why;
+      } catch (...) {
+        return std::string("no memory for the read-back");
+      }
+      return std::string();
+    });
+    const bool written =
+        WriteCoefficients(writer, reader, coefficients, fitted ? nullptr : &sourceTables, destination, &feeding.manager);
+    if (written) feeding.HandUpTo(into.size());
+    feed.Close();
+    const std::string why = reading.get();
+    if (!written) {
+      into.clear();
+      return Refuse(Refusal::WriteFailed, writer.Message());
+    }
+    if (!why.empty() || feeding.lost) {
+      into.clear();
+      return Refuse(Refusal::WriteFailed, "the written file does not read back as meant: " + why);
+    }
+    return Result{};
   };
-  if (Result written = write(!keepTables, output); !written.ok()) return written;
+  if (Result written = writeAndCheck(!keepTables, output); !written.ok()) return written;
   const std::size_t picture = reader.BytesRead();
   if (keepTables && output.size() > picture + picture / 100) {
     ByteVector fitted;
-    if (write(true, fitted).ok() && fitted.size() < output.size()) output.swap(fitted);
-  }
-  if (Result verified = ReadBack(output, reader.d.info, rows); !verified.ok()) {
-    output.clear();
-    return verified;
+    if (writeAndCheck(true, fitted).ok() && fitted.size() < output.size()) output.swap(fitted);
   }
   return result;
 }

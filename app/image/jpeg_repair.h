@@ -70,6 +70,9 @@ struct Result {
 // returned it is read back, entropy decoding only, and every block of every
 // component compared with what was meant: any difference is refused
 // (WriteFailed), so that a fault anywhere before can only cost the mode.
+// A sequential file is read back by a reader of the repair's own
+// (image/jpeg_readback_p.h) on a helper thread while the library writes it;
+// a progressive one by the library once written.
 //
 // Deliberate refusals (DamagedSource): any warning of the library while it
 // reads the scans (the scans are read on its careful path, which notices a

@@ -1,4 +1,5 @@
 #include "image/jpeg_repair.h"
+#include "image/jpeg_readback_p.h"
 
 #include "image/dib32.h"
 #include "image/dib_processor.h"
@@ -432,6 +433,72 @@ TEST_F(JpegRepairTest, HostileSourcesAreRefusedWithoutACrash) {
   CDib32 changed = decoded;
   SetTopDown(changed, 5, 5, 0xFFFFFF);
   EXPECT_TRUE(JpegRepair::RepairChangedBlocks(hugeStep, decoded, changed, output).ok());
+}
+
+// The repair's own reader of what it wrote, against the library's reading
+// of the same file: every coding of the table, the file handed over in
+// small pieces; one coefficient meant otherwise, a cut file or a changed
+// byte of the scan must each be caught.
+TEST_F(JpegRepairTest, TheReadBackAgreesWithTheLibraryAndCatchesEveryDifference) {
+  const CDib32 picture = Gradient();
+  for (const Coding& coding : {Coding{"yuv420", 2, 2}, Coding{"yuv422restarts", 2, 1, false, 2},
+                               Coding{"grey", 1, 1, true, 0, false, false, 90, false, true},
+                               Coding{.name = "optimised444restarts", .lumaH = 1, .lumaV = 1, .restartInterval = 7,
+                                      .optimise = true}}) {
+    SCOPED_TRACE(coding.name);
+    Bytes file = LibraryJpeg(picture, [&](jpeg_compress_struct& info) {
+      if (coding.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+      info.comp_info[0].h_samp_factor = coding.lumaH;
+      info.comp_info[0].v_samp_factor = coding.lumaV;
+      info.restart_interval = JDIMENSION(coding.restartInterval);
+      info.optimize_coding = coding.optimise;
+    });
+    Coefficients read;
+    ASSERT_TRUE(ReadCoefficients(file, read));
+    struct Block {
+      JCOEF coefficients[DCTSIZE2];
+    };
+    std::vector<std::vector<Block>> storage(read.blocks.size());
+    JpegRepair::BlockRows rows;
+    JpegRepair::MeantFile meant;
+    meant.width = picture.GetWidth();
+    meant.height = picture.GetHeight();
+    meant.restartInterval = unsigned(coding.restartInterval);
+    meant.rows = &rows;
+    for (std::size_t c = 0; c < read.blocks.size(); ++c) {
+      const long width = read.widthInBlocks[c], height = long(read.blocks[c].size()) / width;
+      for (const auto& block : read.blocks[c]) {
+        Block copy;
+        std::copy(block.begin(), block.end(), copy.coefficients);
+        storage[c].push_back(copy);
+      }
+      rows.width.push_back(width);
+      rows.height.push_back(height);
+      rows.rows.emplace_back();
+      for (long by = 0; by < height; ++by)
+        rows.rows.back().push_back(reinterpret_cast<JBLOCKROW>(&storage[c][std::size_t(by * width)]));
+      JpegRepair::MeantFile::Component component{read.sampling[c].first, read.sampling[c].second, {}};
+      std::copy(read.quantTables[c].begin(), read.quantTables[c].end(), component.steps);
+      meant.components.push_back(component);
+    }
+    const auto readsBack = [&](const Bytes& bytes) {
+      JpegRepair::ByteFeed feed;
+      for (std::size_t at = 0; at < bytes.size(); at += 7) feed.Append(&bytes[at], std::min<std::size_t>(7, bytes.size() - at));
+      feed.Close();
+      std::string why;
+      return JpegRepair::ReadsBackAsMeant(feed, meant, &why);
+    };
+    EXPECT_TRUE(readsBack(file));
+    EXPECT_FALSE(readsBack(Bytes(file.begin(), file.end() - 40)));
+    Bytes flipped = file;
+    flipped[(ScanDataAt(file) + file.size()) / 2] ^= 0x10;
+    EXPECT_FALSE(readsBack(flipped));
+    JCOEF& last = storage.back().back().coefficients[DCTSIZE2 - 1];
+    ++last;
+    EXPECT_FALSE(readsBack(file));
+    --last;
+    EXPECT_TRUE(readsBack(file));
+  }
 }
 
 TEST_F(JpegRepairTest, AWholePictureReencodeKeepsTheSourcesTablesAndSampling) {
