@@ -60,8 +60,8 @@ CMainFrame::CMainFrame(CQSettingsProfile* profile, CRecentFileList* recentFiles,
     });
   });
 
+  CreateActions();
   CreateMenus();
-  CreateWindowShortcuts();
   CreateToolBar();
   CreateMethodBar();
   CreateInspectionBar();

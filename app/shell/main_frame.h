@@ -141,6 +141,10 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   // The row of a command; null for ids the frame does not know.
   static const FrameCommand* FindCommand(UINT id);
   QAction* MakeAction(const FrameCommand& command, const QString& text);
+  // The one action of every command with a menu text, made before the
+  // menus and bars that show it.
+  void CreateActions();
+  QAction* Action(UINT id) const;
   void CreateMenus();
   void CreateToolBar();
   void CreateMethodBar();
@@ -149,7 +153,6 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   // The picture's size and the zoom level, beside the status bar's panes.
   void CreateViewInfoPanes(QStatusBar* bar);
   void UpdateViewInfo();
-  void CreateWindowShortcuts();
   void RebuildRecentMenu();
   void ScheduleRecentMenuRebuild();
   CommandState QueryCommand(const FrameCommand& command) const;

@@ -246,6 +246,27 @@ QAction* CMainFrame::MakeAction(const FrameCommand& command, const QString& text
   return action;
 }
 
+void CMainFrame::CreateActions() {
+  // One action per command, as in Qt's image viewer: its menu text, its
+  // toolbar label (icon text) and image, its keys. The menus and bars only
+  // add these; UpdateActions alone decides their state. The window holds
+  // each as well, so every key works whichever menu or bar is shown.
+  for (const FrameCommand& command : Commands()) {
+    if (!command.menuText) continue;  // the spare toolbar buttons: CreateToolBar
+    QAction* action = MakeAction(command, Utf8(command.menuText));
+    if (command.buttonText) action->setIconText(Utf8(command.buttonText));
+    if (command.image != kNoImage) action->setIcon(style()->standardIcon(command.image));
+    action->setIconVisibleInMenu(false);
+    action->setShortcuts(command.keys);
+    addAction(action);
+  }
+}
+
+QAction* CMainFrame::Action(UINT id) const {
+  const auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
 QList<QAction*> CMainFrame::Actions(UINT id) const {
   QList<QAction*> list;
   auto [first, last] = m_actions.equal_range(id);
@@ -267,25 +288,10 @@ void CMainFrame::CreateMenus() {
       case kEndPopup: open.pop_back(); break;
       case kSeparator: open.back()->addSeparator(); break;
       case ID_FILE_MRU_FIRST: m_recentMenu = open.back()->addMenu(Utf8(entry.title)); break;
-      default: {
-        const FrameCommand& command = *FindCommand(entry.id);
-        QAction* action = MakeAction(command, Utf8(command.menuText));
-        action->setShortcuts(command.keys);
-        open.back()->addAction(action);
-      }
+      default: open.back()->addAction(Action(entry.id));
     }
   }
   RebuildRecentMenu();
-}
-
-void CMainFrame::CreateWindowShortcuts() {
-  // Accelerators of commands without a menu entry belong to the window.
-  for (const FrameCommand& command : Commands()) {
-    if (command.keys.isEmpty() || m_actions.count(command.id) != 0) continue;
-    QAction* action = MakeAction(command, Utf8(command.menuText));
-    action->setShortcuts(command.keys);
-    addAction(action);
-  }
 }
 
 void CMainFrame::RebuildRecentMenu() {
@@ -324,8 +330,12 @@ void CMainFrame::CreateToolBar() {
       continue;
     }
     const FrameCommand& command = *FindCommand(button.id);
-    QAction* action = MakeAction(command, Utf8(button.text ? button.text : command.buttonText));
-    action->setIcon(style()->standardIcon(button.image != kNoImage ? button.image : command.image));
+    QAction* action = command.menuText ? Action(button.id) : nullptr;
+    if (!action || button.text || button.image != kNoImage) {
+      // A button of its own look: the spare buttons, one action each.
+      action = MakeAction(command, Utf8(button.text ? button.text : command.buttonText));
+      action->setIcon(style()->standardIcon(button.image != kNoImage ? button.image : command.image));
+    }
     bar->addAction(action);
   }
   m_bars[AFX_IDW_TOOLBAR] = bar;
@@ -336,12 +346,7 @@ void CMainFrame::CreateInspectionBar() {
   bar->setObjectName(QString("inspectionbar%1").arg(IDW_INSPECTION_BAR));
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   bar->setIconSize(QSize(16, 15));
-  for (UINT id : {ID_SHOW_ORIGINAL, ID_PREV_CHANGE, ID_NEXT_CHANGE}) {
-    const FrameCommand& command = *FindCommand(id);
-    QAction* action = MakeAction(command, Utf8(command.buttonText));
-    action->setIcon(style()->standardIcon(command.image));
-    bar->addAction(action);
-  }
+  for (UINT id : {ID_SHOW_ORIGINAL, ID_PREV_CHANGE, ID_NEXT_CHANGE}) bar->addAction(Action(id));
   addToolBar(Qt::TopToolBarArea, bar);
   m_bars[IDW_INSPECTION_BAR] = bar;
 }

@@ -28,11 +28,17 @@ TEST_F(ShellTest, OpenRunUndoAndSaveWithBackup) {
   EXPECT_TRUE(Enabled(frame, ID_EDIT_UNDO));
   EXPECT_TRUE(frame->StatusText().isEmpty());
 
-  // The toolbar's "戻す" is the same command as the menu's undo.
+  // The toolbar's "戻す" is the menu's undo: one action, labelled for each.
   QList<QAction*> undo = frame->Actions(ID_EDIT_UNDO);
-  ASSERT_EQ(undo.size(), 2);
-  EXPECT_EQ(undo[1]->text(), QString::fromUtf8("戻す"));
-  undo[1]->trigger();
+  ASSERT_EQ(undo.size(), 1);
+  EXPECT_EQ(undo[0]->text(), QString::fromUtf8("元に戻す(&U)"));
+  EXPECT_EQ(undo[0]->iconText(), QString::fromUtf8("戻す"));
+  QToolButton* button = nullptr;
+  for (QToolButton* b : frame->findChild<QToolBar*>("toolbar128")->findChildren<QToolButton*>())
+    if (b->defaultAction() == undo[0]) button = b;
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QString::fromUtf8("戻す"));
+  button->click();
   EXPECT_FALSE(g_bModified);
   EXPECT_TRUE(std::equal(before.Bits(), before.Bits() + before.PixelCount(), g_pImage->Bits()));
 
