@@ -244,10 +244,10 @@ int RunBatch(int argc, char** argv, CSettingsFile& profile) {
 }  // namespace
 
 std::optional<int> RunWithoutWindow(int argc, char** argv, CSettingsFile& settings) {
+  SetBatchLanguage(LanguageOfLocale());  // before a refusal is worded
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   const ProgramRequest request = ReadProgramArguments(args);
   if (request.kind == ProgramRequest::Kind::Window) return std::nullopt;
-  SetBatchLanguage(LanguageOfLocale());
   switch (request.kind) {
     case ProgramRequest::Kind::Batch: return RunBatch(argc, argv, settings);
     case ProgramRequest::Kind::Refused:

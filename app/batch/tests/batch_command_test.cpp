@@ -903,6 +903,13 @@ TEST_F(BatchCommand, AnUnknownOptionIsRefusedWithAShortUsageDisplayOrNot) {
         << display;
     EXPECT_EQ(run.out, "");
   }
+  m_locale = "ja_JP.UTF-8";
+  const ProgramRun run = Program({"photo.jpg", "--bogus"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "lumisan: オプション '--bogus' はありません\n"
+            "使い方: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+            "詳しくは 'lumisan --help' を実行してください。\n");
 }
 
 TEST_F(BatchCommand, MapsBesideTheProgramMoveOnceIntoTheDataFolderBeforeTheyAreUsed) {
