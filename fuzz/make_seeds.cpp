@@ -7,6 +7,7 @@
 //                        carry targets
 #include "defects/defect_map.h"
 #include "defects/defect_map_file.h"
+#include "defects/footprints.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
 
@@ -257,6 +258,14 @@ void MakeMaps(const fs::path& folder) {
   Save(folder / "long-name.ccd", EncodeDefectMap(longName));
 }
 
+void MakeFootprints(const fs::path& folder) {
+  Save(folder / "empty.fp", EncodeFootprints(Footprints{640, 480, {}}, 0));
+  Save(folder / "spots.fp",
+       EncodeFootprints(GrowFootprints({PackPosition(3, 48, 4), PackPosition(0, 48, 0), PackPosition(63, 48, 47)}, 64,
+                                       48, nullptr, 0),
+                        0x12345678u));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,7 +274,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* sub : {"common", "fuzz_load_bitmap", "fuzz_defect_map", "fuzz_jpeg_repair", "fuzz_metadata_carry"})
+  for (const char* sub :
+       {"common", "fuzz_load_bitmap", "fuzz_defect_map", "fuzz_footprint_file", "fuzz_jpeg_repair", "fuzz_metadata_carry"})
     fs::create_directories(root / sub);
 
   const JpegLayout layouts[] = {
@@ -296,5 +306,6 @@ int main(int argc, char** argv) {
   MakeRepairSources(root / "fuzz_jpeg_repair");
   MakeMultiPicture(root / "fuzz_metadata_carry");
   MakeMaps(root / "fuzz_defect_map");
+  MakeFootprints(root / "fuzz_footprint_file");
   return 0;
 }

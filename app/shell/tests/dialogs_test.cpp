@@ -50,8 +50,20 @@ TEST_F(ShellTest, RegistrationShowsTheDefectCountLive) {
   EXPECT_LT(plot->CountY(30000), plot->CountY(0));
   EXPECT_GT(plot->CountY(30000), plot->CountY(400 * 300));
   EXPECT_FALSE(plot->grab().isNull());
+  // The noise floor beside the plot, marked on it as the suggested level.
+  EXPECT_EQ(dialog->NoiseFloorLabel()->text(), ToQString(dialog->Logic().NoiseFloorText()));
+  EXPECT_FALSE(dialog->NoiseFloorLabel()->text().isEmpty());
+  EXPECT_EQ(plot->SuggestedLevel(), dialog->Logic().SuggestedLevel());
+  // Each channel: the evidence is counted again by that rule.
+  EXPECT_FALSE(dialog->PerChannelCheck()->isChecked());
+  dialog->PerChannelCheck()->setChecked(true);
+  EXPECT_TRUE(frame->View()->GetSettings().m_bPerChannel);
+  EXPECT_EQ(*dialog->Logic().Histogram(), CountBrightestChannels(*g_pImage));
+  dialog->PerChannelCheck()->setChecked(false);
+  EXPECT_FALSE(frame->View()->GetSettings().m_bPerChannel);
   dialog->reject();
   EXPECT_TRUE(dialog->DefectCountLabel()->text().isEmpty());
+  EXPECT_TRUE(dialog->NoiseFloorLabel()->text().isEmpty());
   // Shown again after an OK, it starts without the last file's evidence.
   dialog->PathEdit()->setText(QString::fromStdString(photo));
   dialog->hide();
