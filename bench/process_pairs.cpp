@@ -3,11 +3,12 @@
 // alternating from pair to pair so that neither always gets the warmer
 // cache; the figure is the median of the per-pair ratios, so a load that
 // comes and goes moves both halves of a pair together. Peak memory is the
-// subject's own resident high-water mark as the kernel reports it on exit.
+// subject's own resident high-water mark as the kernel reports it on exit;
+// --peak-vs-reference sets it against the reference's, with that goal.
 //
 //   process_pairs [--runs N] [--label TEXT] [--goal-below X | --goal-above X]
 //                 [--before SHELL] [--picture-mib M --peak-goal X]
-//                 SUBJECT_SHELL REFERENCE_SHELL
+//                 [--peak-vs-reference X] SUBJECT_SHELL REFERENCE_SHELL
 //
 // Both commands (and --before, run ahead of each of them, untimed) are run
 // by /bin/sh -c. A command that exits non-zero stops the benchmark with
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   std::string before;
   double goal = 0;
   bool goalBelow = true;
-  double pictureMiB = 0, peakGoal = 0;
+  double pictureMiB = 0, peakGoal = 0, peakVsReferenceGoal = 0;
   std::vector<std::string> commands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
       pictureMiB = std::atof(argv[++i]);
     } else if (arg == "--peak-goal" && hasValue) {
       peakGoal = std::atof(argv[++i]);
+    } else if (arg == "--peak-vs-reference" && hasValue) {
+      peakVsReferenceGoal = std::atof(argv[++i]);
     } else if (arg == "--before" && hasValue) {
       before = argv[++i];
     } else if ((arg == "--goal-below" || arg == "--goal-above") && hasValue) {
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
   timed(commands[0]);
   timed(commands[1]);
   std::vector<double> ratios, subjectTimes, referenceTimes;
-  long peakKiB = 0;
+  long peakKiB = 0, referencePeakKiB = 0;
   for (int pair = 0; pair < runs; ++pair) {
     Sample subject{}, reference{};
     if (pair % 2 == 0) {
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
     subjectTimes.push_back(subject.seconds);
     referenceTimes.push_back(reference.seconds);
     peakKiB = std::max(peakKiB, subject.peakKiB);
+    referencePeakKiB = std::max(referencePeakKiB, reference.peakKiB);
   }
   const double ratio = Median(ratios);
   std::printf("%-58s %6.3f  (median of %d pairs; %.3f s vs %.3f s; subject peak %.1f MiB)", label.c_str(), ratio,
@@ -156,6 +160,12 @@ int main(int argc, char** argv) {
                 peakKiB / 1024.0, pictureMiB);
     if (peakGoal > 0) std::printf("  goal <= %.2f: %s", peakGoal, share <= peakGoal ? "met" : "NOT met");
     std::printf("\n");
+  }
+  if (peakVsReferenceGoal > 0 && referencePeakKiB > 0) {
+    const double share = double(peakKiB) / double(referencePeakKiB);
+    std::printf("%-58s %6.3f  (%.1f MiB against %.1f MiB)  goal <= %.2f: %s\n", "  subject peak memory / reference's",
+                share, peakKiB / 1024.0, referencePeakKiB / 1024.0, peakVsReferenceGoal,
+                share <= peakVsReferenceGoal ? "met" : "NOT met");
   }
   return 0;
 }
