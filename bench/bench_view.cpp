@@ -5,6 +5,7 @@
 // step finding the spots afresh each time (as every N once did), and the
 // plain repaint alone. Prints the medians (milliseconds) and the median of
 // the per-pair ratios; the goal is a step of at most 30 ms.
+#include "batch/batch_runner.h"
 #include "core/app_state.h"
 #include "core/user_interface.h"
 #include "document/commands.h"
@@ -30,7 +31,8 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000;  // 24 MP
 constexpr CSize kClient{1280, 800};
 
-class CBenchHost : public CViewHost {
+// The batch's windowless host with a 1280 x 800 client area that scrolls.
+class CBenchHost : public CBatchHost {
  public:
   CSize GetClientSize() const override { return kClient; }
   void SetScrollSizes(CSize t) override { total = t; }
@@ -40,15 +42,6 @@ class CBenchHost : public CViewHost {
     scroll = CPoint(std::clamp(p.x, 0, std::max(0, total.cx - kClient.cx)),
                     std::clamp(p.y, 0, std::max(0, total.cy - kClient.cy)));
   }
-  void SelectMethodName(const CString&) override {}
-  void RefreshTitle() override {}
-  void AddToRecentFiles(const CString&) override {}
-  bool AskSaveFileName(const CString&, const CString&, CString*) override { return false; }
-  bool EditGeneralSettings(GeneralSettings*) override { return false; }
-  bool ChooseRegisteredModel(const std::vector<CString>&, CString*) override { return false; }
-  bool ChooseDarkFrame(DarkFrameChoice*) override { return false; }
-  void ShowRegistrationDialog() override {}
-  void SaveWithExif(const CString&) override {}
   CSize total{0, 0};
   CPoint scroll{0, 0};
 };
@@ -89,6 +82,7 @@ int main() {
   CMemoryProfile profile;
   CBenchHost host;
   CLumisanView view(&host, &profile);
+  host.SetView(&view);
   CLumisanDoc doc(&view);
   view.OnCreate();
   view.GetSettings().m_bFitWindow = false;

@@ -21,18 +21,10 @@ CPoint Orientation::ToShown(CPoint p, CSize s) const {
 }
 
 CPoint Orientation::ToStored(CPoint p, CSize s) const {
-  const int w = s.cx;
-  const int h = s.cy;
-  switch (code) {
-    case 2: return {w - 1 - p.x, p.y};
-    case 3: return {w - 1 - p.x, h - 1 - p.y};
-    case 4: return {p.x, h - 1 - p.y};
-    case 5: return {p.y, p.x};
-    case 6: return {p.y, h - 1 - p.x};
-    case 7: return {w - 1 - p.y, h - 1 - p.x};
-    case 8: return {w - 1 - p.y, p.x};
-    default: return p;
-  }
+  // Every orientation undoes itself but the two quarter turns, which undo
+  // each other; the inverse maps from the shown picture's size.
+  const Orientation inverse{code == 6 ? 8 : code == 8 ? 6 : code};
+  return inverse.ToShown(p, Shown(s));
 }
 
 CRect Orientation::ToShown(const CRect& box, CSize stored) const {
