@@ -56,6 +56,7 @@ constexpr UINT ID_PREV_PHOTO = 32831;
 constexpr UINT ID_FULL_SCREEN = 32832;
 constexpr UINT ID_VIEW_INFO_PANEL = 32833;       // the photo's camera, date, exposure
 constexpr UINT ID_VIEW_STORED_ORIENTATION = 32834;  // ignore the EXIF orientation
+constexpr UINT ID_FIND_DEFECTS = 32835;  // hot pixels found from ordinary photos
 
 // Controls and bars of the main frame. The toolbar and the status bar carry
 // the framework's bar ids, which are also the ids of the commands that show

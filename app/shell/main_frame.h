@@ -200,6 +200,7 @@ class CMainFrame : public QMainWindow, public CUserInterface, public CViewHost {
   void OnHelp();
   void OnHomePage();
   void OnAbout();
+  void OnFindDefects();
   void Print(bool preview);
   void OnMethodBoxActivated(int index);
   void OnMethodBoxEdited(const QString& text);

@@ -12,6 +12,7 @@
 #include "shell/about_dialog.h"
 #include "shell/lumisan_app.h"
 #include "shell/qsettings_profile.h"
+#include "shell/find_defects_dialog.h"
 #include "shell/registration_dialog.h"
 #include "shell/setup_sheet.h"
 #include "shell/view_widget.h"
@@ -183,6 +184,11 @@ void CMainFrame::ShowRegistrationDialog() {
   m_registration->show();
   m_registration->raise();
   m_registration->InitDialog();
+}
+
+void CMainFrame::OnFindDefects() {
+  CFindDefectsDialog dialog(m_view.get(), this);
+  dialog.exec();
 }
 
 void CMainFrame::SaveWithExif(const CString& destination) {

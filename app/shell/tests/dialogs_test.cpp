@@ -2,6 +2,13 @@
 // dialogs, the About box.
 #include "shell/tests/shell_test_support.h"
 
+#include "defects/testing/photo_set.h"
+#include "shell/find_defects_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
 namespace {
 
 TEST_F(ShellTest, RegistrationSliderLeftEndIsLevelOne) {
@@ -71,6 +78,52 @@ TEST_F(ShellTest, RegistrationShowsTheDefectCountLive) {
   EXPECT_FALSE(dialog->Logic().Histogram().has_value());
   EXPECT_TRUE(dialog->DefectCountLabel()->text().isEmpty());
   dialog->reject();
+}
+
+// The photo finder's dialog, from the menu entry beside the registration:
+// what it found and the marks on a photo before anything is written, then
+// the registration, asked about when it would replace a registered map.
+TEST_F(ShellTest, FindDefectsDialogShowsWhatItFoundBeforeRegistering) {
+  CMainFrame* frame = Start();
+  QAction* entry = frame->Actions(ID_FIND_DEFECTS).value(0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), QString::fromUtf8("写真から欠落画素を検出(&F)…"));
+  std::vector<CString> photos;
+  for (int i = 0; i < 5; ++i) {
+    CDib32 picture = Scene(i + 50, 96, 64);
+    Plant(picture, 30, 20, PhotoRgb(255, 255, 255));
+    Plant(picture, 60, 44, PhotoRgb(40, 40, 255));
+    photos.emplace_back(folder.File("cam" + std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(WriteCameraPhoto(photos.back().str(), picture, "Finder Cam"));
+  }
+  CFindDefectsDialog dialog(frame->View(), frame);
+  EXPECT_FALSE(dialog.RegisterButton()->isEnabled());
+  dialog.UsePhotos(photos);
+  EXPECT_TRUE(dialog.RegisterButton()->isEnabled());
+  EXPECT_EQ(dialog.GroupBox()->count(), 1);
+  EXPECT_TRUE(dialog.SummaryLabel()->text().contains(QString::fromUtf8("写真 5 枚を使い、欠落画素 2 個")))
+      << dialog.SummaryLabel()->text().toStdString();
+  EXPECT_FALSE(dialog.Histogram()->grab().isNull());
+  EXPECT_TRUE(frame->View()->MarksOn());  // previewed, not written
+  EXPECT_FALSE(MapSetExists("Finder Cam-96x64"));
+  dialog.accept();
+  EXPECT_TRUE(MapSetExists("Finder Cam-96x64"));
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+  // Again, without merging: the question first; No keeps the dialog open.
+  CFindDefectsDialog again(frame->View(), frame);
+  again.UsePhotos(photos);
+  messages.clear();
+  answerYes = false;
+  again.accept();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], ToQString(ReplaceMapsQuestion("Finder Cam-96x64")));
+  EXPECT_NE(again.result(), QDialog::Accepted);
+  // With the merge box ticked nothing is asked.
+  again.MergeCheck()->setChecked(true);
+  again.accept();
+  EXPECT_EQ(messages.size(), 2);  // the registration's own notice only
+  EXPECT_EQ(again.result(), QDialog::Accepted);
 }
 
 TEST_F(ShellTest, BrowseRefusesFilesWithoutExif) {
