@@ -29,6 +29,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMISAN_FINDER_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -39,6 +43,42 @@ constexpr int kPad = 2;            // zero pixels either side of a padded row
 constexpr int kRowRing = 32;
 // A count is 16 bits; photos beyond this are not counted.
 constexpr int kMaxPhotosCounted = 0xFFFF;
+
+#if defined(LUMISAN_FINDER_AVX2)
+LUMISAN_FINDER_AVX2 inline __m256i Load256(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The axis test of ScanCentre 32 bytes (eight pixels) at a time, for the
+// processors that have AVX2; the same flags and candidates as its SSE2
+// loop. Returns the bytes done.
+template <class Candidate>
+LUMISAN_FINDER_AVX2 int AxisScanAvx2(const std::uint8_t* up, const std::uint8_t* down, const std::uint8_t* centre,
+                                     int bytes, std::uint8_t margin, std::uint8_t brightest, std::uint8_t* judged,
+                                     Candidate&& candidate) {
+  const std::uint8_t* own = centre + kPad * kBytesPerPixel;
+  const __m256i threshold = _mm256_set1_epi8(static_cast<char>(margin));
+  const __m256i ceiling = _mm256_set1_epi8(static_cast<char>(brightest));
+  const __m256i channels = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    const __m256i four =
+        _mm256_max_epu8(_mm256_max_epu8(Load256(up + i + kPad * kBytesPerPixel), Load256(down + i + kPad * kBytesPerPixel)),
+                        _mm256_max_epu8(Load256(centre + i), Load256(centre + i + 2 * kPad * kBytesPerPixel)));
+    const auto room = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(_mm256_subs_epu8(four, ceiling), zero), channels)));
+    judged[i / 16] = (room & 0xFFFFu) != 0;
+    judged[i / 16 + 1] = (room >> 16) != 0;
+    const __m256i over = _mm256_and_si256(_mm256_subs_epu8(_mm256_subs_epu8(Load256(own + i), four), threshold), channels);
+    const auto quiet = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(over, zero)));
+    if (quiet == 0xFFFFFFFFu) continue;
+    for (int k = 0; k < 8; ++k)
+      if ((~quiet >> (4 * k) & 0xFu) != 0) candidate(i / kBytesPerPixel + k);
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -173,6 +213,13 @@ void COutlierScan::ScanCentre(int row) {
   };
   const int bytes = m_width * kBytesPerPixel;
   int i = 0;
+#if defined(LUMISAN_FINDER_AVX2)
+  static const bool kAvx2 = __builtin_cpu_supports("avx2");
+  if (kAvx2)
+    i = AxisScanAvx2(up, down, centre, bytes, margin, static_cast<std::uint8_t>(brightest), judged, [&](int x) {
+      if (standsOut(x)) Outlier(x, row);
+    });
+#endif
 #if defined(__SSE2__)
   const __m128i threshold = _mm_set1_epi8(static_cast<char>(margin));
   const __m128i ceiling = _mm_set1_epi8(static_cast<char>(brightest));
