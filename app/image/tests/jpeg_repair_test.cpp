@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -433,6 +434,52 @@ TEST_F(JpegRepairTest, HostileSourcesAreRefusedWithoutACrash) {
   CDib32 changed = decoded;
   SetTopDown(changed, 5, 5, 0xFFFFFF);
   EXPECT_TRUE(JpegRepair::RepairChangedBlocks(hugeStep, decoded, changed, output).ok());
+}
+
+// Coefficients copied into a file with tables fitted to them: the size of
+// an optimally coded file with the same picture.
+Bytes Optimised(const Bytes& file) {
+  jpeg_decompress_struct in{};
+  jpeg_compress_struct out{};
+  jpeg_error_mgr inError{}, outError{};
+  in.err = jpeg_std_error(&inError);
+  out.err = jpeg_std_error(&outError);
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&out);
+  jpeg_mem_src(&in, file.data(), file.size());
+  jpeg_read_header(&in, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &buffer, &size);
+  jpeg_copy_critical_parameters(&in, &out);
+  out.optimize_coding = TRUE;
+  jpeg_write_coefficients(&out, coefficients);
+  jpeg_finish_compress(&out);
+  jpeg_finish_decompress(&in);
+  Bytes bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&out);
+  jpeg_destroy_decompress(&in);
+  std::free(buffer);
+  return bytes;
+}
+
+TEST_F(JpegRepairTest, ADenseChangeGetsFittedTablesWhenTheSourcesWouldGrowTheFile) {
+  // A camera-like 4:4:4 file with the standard tables, and a change over
+  // most of its blocks, as a dark-frame subtraction makes it.
+  const Bytes source = Encode(Fixture(m_dir, "canon-s40.jpg"), Coding{"camera444", 1, 1});
+  const CDib32 original = Decode(m_dir, source, "source.jpg");
+  CDib32 processed = original;
+  std::mt19937 random(11);
+  for (int y = 0; y < processed.GetHeight(); ++y)
+    for (int x = 0; x < processed.GetWidth(); ++x)
+      if (random() % 3 == 0) SetTopDown(processed, x, y, GetTopDown(original, x, y) ^ 0x070707);
+  Bytes repaired;
+  ASSERT_TRUE(JpegRepair::RepairChangedBlocks(source, original, processed, repaired).ok());
+  const double optimal = double(Optimised(repaired).size());
+  const double picture = double(source.size() - 4);  // the preview behind it is not the repair's
+  EXPECT_LE(double(repaired.size()), 1.02 * std::max(picture, optimal))
+      << "source " << picture << ", optimally coded " << optimal;
 }
 
 // The repair's own reader of what it wrote, against the library's reading
