@@ -242,7 +242,13 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
   m_ui.SetPhase(0, kOpenedPercent);
   g_csFilePath = path;
   m_view.OpenCurrentFile();
-  if (m_view.LastLoadedPath() != path) return Unfinished(path, BatchText::CouldNotOpen);
+  if (m_view.LastLoadedPath() != path) {
+    // Refused from its header as cut short: damaged, --force or not, as
+    // there is nothing to process.
+    if (m_view.Processor().LastLoadEndedEarly() && m_ui.DeclinedQuestion().IsEmpty())
+      return {FileOutcome::Kind::Failed, path, Say(BatchText::CutShort)};
+    return Unfinished(path, BatchText::CouldNotOpen);
+  }
   // A photograph cut short opens with a grey lower part: repairing and
   // saving it would pass that off as the photograph.
   if (m_view.LastLoadEndedEarly()) {

@@ -404,7 +404,12 @@ void CLumisanView::OpenCurrentFile() {
   CDib32 picture;
   PhotoSource source = m_processor.LoadPhotograph(picture, g_csFilePath, m_settings.m_bLosslessSave);
   if (source.IsEmpty()) {
-    if (!m_quietRefusal) ui.ShowMessage(g_csFilePath + "\r\nを読み込めませんでした。\r\n");
+    // A header claiming far more picture than its data holds is refused
+    // before the decode, as what it is: a file cut short (with nothing to
+    // show of it).
+    if (!m_quietRefusal)
+      ui.ShowMessage(g_csFilePath + (m_processor.LastLoadEndedEarly() ? "\r\nは途中で切れています。\r\n"
+                                                                      : "\r\nを読み込めませんでした。\r\n"));
     g_csFilePath = PhotoPath();
     return;
   }

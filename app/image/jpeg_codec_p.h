@@ -237,7 +237,10 @@ bool WriteRows(Compressor& c, const EncodeSource& source, int first, int rows, R
 // Whole operations. The decodes scale by 1/scaleDenominator; greyscale
 // comes out as equal channels; CMYK and YCCK (Adobe inverted ink included)
 // are converted to RGB. *endedEarly (when given) tells whether the data
-// ended before the picture was complete; such a decode still succeeds.
+// ended before the picture was complete; such a decode still succeeds,
+// except that data far too short for the size its header claims (less
+// than the fewest bits its blocks can take) fails before the sink's Begin,
+// with *endedEarly set: nothing is allocated for it.
 IoResult DecodeJpegFile(const char* path, long startOffset, int scaleDenominator, DecodeSink& sink,
                         bool* endedEarly = nullptr);
 // The same for a file already in memory (name only for the failure reason).

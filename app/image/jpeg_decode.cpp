@@ -3,7 +3,10 @@
 #include "image/jpeg_codec_p.h"
 #include "image/jpeg_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
@@ -59,10 +62,43 @@ class RgbBufferSink : public DecodeSink {
   int m_height = 0;
 };
 
+// The coded bytes left behind the header: in the source's buffer, and in
+// the file past it.
+std::uint64_t BytesLeft(const Decompressor& d, const CodedInput& input) {
+  std::uint64_t left = d.info.src ? d.info.src->bytes_in_buffer : 0;
+  if (input.file) {
+    struct stat info {};
+    const long at = std::ftell(input.file);
+    if (::fstat(::fileno(input.file), &info) == 0 && at >= 0 && info.st_size > at)
+      left += static_cast<std::uint64_t>(info.st_size - at);
+  }
+  return left;
+}
+
+// True when the data cannot hold the picture the header claims: Huffman
+// coding spends at least 2 bits on every block of a sequential file (a DC
+// difference and an end of block) and 1 on every block of a progressive
+// one (its first DC scan). So a few kilobytes claiming 23170 x 23170 are
+// known cut short before gigabytes are given to them. Arithmetic coding
+// has no such floor.
+bool ClaimsMoreThanItHolds(const Decompressor& d, std::uint64_t bytesLeft) {
+  if (d.info.arith_code) return false;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < d.info.num_components; ++c)
+    blocks += std::uint64_t{d.info.comp_info[c].width_in_blocks} * d.info.comp_info[c].height_in_blocks;
+  const std::uint64_t leastBits = blocks * (d.info.progressive_mode ? 1 : 2);
+  return bytesLeft * 8 < leastBits;
+}
+
 IoResult Decode(const CodedInput& input, const char* name, int scaleDenominator, DecodeSink& sink, bool* endedEarly) {
   Decompressor d;
   bool outOfMemory = false;
   if (ReadHeader(d, input)) {
+    if (ClaimsMoreThanItHolds(d, BytesLeft(d, input))) {
+      if (endedEarly) *endedEarly = true;
+      sink.Abort();
+      return IoResult::Failure(std::string(name) + ": its data holds far less than the picture its header claims");
+    }
     d.info.scale_num = 1;
     d.info.scale_denom = static_cast<unsigned>(scaleDenominator < 1 ? 1 : scaleDenominator);
     const bool fourComponents = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;

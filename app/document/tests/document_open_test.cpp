@@ -95,6 +95,24 @@ TEST_F(DocumentTest, APhotographCutShortOpensWithOneNoticeThatSaysSo) {
   // What could be read is on screen, as the open file.
   EXPECT_EQ(g_csFilePath, CString(cut));
   EXPECT_EQ(g_pImage->GetWidth(), 480);
+
+  // A header claiming 23170 x 23170 over these 31 KB: cut short too, with
+  // nothing to show, so the picture on screen stays.
+  std::string bomb = bytes;
+  std::size_t frame = 2;  // walked segment by segment: the EXIF thumbnail has a frame header too
+  while (frame + 9 < bomb.size() && static_cast<unsigned char>(bomb[frame + 1]) != 0xC0)
+    frame += 2 + (std::size_t(static_cast<unsigned char>(bomb[frame + 2])) << 8 | static_cast<unsigned char>(bomb[frame + 3]));
+  ASSERT_LT(frame + 9, bomb.size());
+  for (const std::size_t at : {frame + 5, frame + 7}) {
+    bomb[at] = static_cast<char>(23170 >> 8);
+    bomb[at + 1] = static_cast<char>(23170 & 0xFF);
+  }
+  const std::string claiming = folder.File("claiming.jpg");
+  std::ofstream(claiming, std::ios::binary) << bomb;
+  ASSERT_TRUE(doc->OnOpenDocument(CString(claiming)));
+  EXPECT_EQ(ui.Messages().back(), claiming + "\r\nは途中で切れています。\r\n");
+  EXPECT_EQ(g_csFilePath, CString(cut));
+  EXPECT_EQ(g_pImage->GetWidth(), 480);
 }
 
 TEST_F(DocumentTest, PixelReplacementWithoutRegisteredModelRefusesToOpen) {

@@ -179,6 +179,27 @@ TEST(DibProcessorLoad, AJpegWhoseDataEndsBeforeThePictureIsCompleteIsToldApart) 
   }
 }
 
+TEST(DibProcessorLoad, AHeaderClaimingFarMoreThanItsDataHoldsIsCutShortBeforeAnythingIsAllocated) {
+  // 31 KB claiming 23170 x 23170 used to take 2 GB and seconds to come out
+  // grey; the blocks of that size need more than 3 MB even at their least.
+  CTempFolder folder;
+  std::vector<std::uint8_t> bomb = ReadBytes(kFixtures + "/canon-s40.jpg");
+  std::size_t frame = 2;  // walked segment by segment: the EXIF thumbnail has a frame header too
+  while (frame + 9 < bomb.size() && bomb[frame + 1] != 0xC0) frame += 2 + (std::size_t(bomb[frame + 2]) << 8 | bomb[frame + 3]);
+  ASSERT_LT(frame + 9, bomb.size());
+  for (const std::size_t at : {frame + 5, frame + 7}) {
+    bomb[at] = 23170 >> 8;
+    bomb[at + 1] = 23170 & 0xFF;
+  }
+  const std::string path = folder.File("bomb.jpg");
+  WriteBytes(path, bomb);
+  CDibProcessor processor;
+  CDib32 dib = Pattern(3, 3);
+  EXPECT_TRUE(processor.Load(dib, path.c_str()));
+  EXPECT_EQ(dib.PixelCount(), 0u) << "decoded into a grey picture of that size";
+  EXPECT_TRUE(processor.LastLoadEndedEarly());
+}
+
 TEST(DibProcessorSave, TheNameDecidesTheFormat) {
   CTempFolder folder;
   const CDib32 picture = Pattern(20, 10);
