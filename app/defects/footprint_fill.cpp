@@ -48,6 +48,9 @@ bool FillFootprints(CDib32& image, const Footprints& footprints) {
   const int width = image.GetWidth(), height = image.GetHeight();
   if (width != footprints.width || height != footprints.height) return false;
   if (footprints.pixels.empty()) return true;
+  // Sorted, so the last is the largest: a list made by hand that reaches
+  // outside the picture is refused rather than written through.
+  if (footprints.pixels.back() >= image.PixelCount()) return false;
   CPixelBits inFootprint(width, height);
   for (const std::uint32_t index : footprints.pixels) inFootprint.Set(index);
   const Tables& tables = FillTables();

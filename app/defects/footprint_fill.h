@@ -26,6 +26,6 @@ class CDib32;
 
 constexpr int kMaxFillReach = 16;
 
-// Fills the footprints in image, which must be of their size (otherwise
-// nothing is done and false returned).
+// Fills the footprints in image, which must be of their size and hold only
+// pixels inside it, sorted (otherwise nothing is done and false returned).
 bool FillFootprints(CDib32& image, const Footprints& footprints);

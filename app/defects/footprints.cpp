@@ -102,7 +102,8 @@ int NoiseFloor(const CDib32& darkNoise) {
   // out, their spread is too rare to matter), scales the noise; the largest
   // excess pure noise reaches through a camera's demosaic and JPEG was
   // found (simulated sensors, read noise 0.5 to 5 levels) to stay below
-  // 3 + 10 times that mean.
+  // 3 + 10 times that mean; 4 + 12 times keeps a margin, so that even a
+  // noisy exposure leaves no clean pixel in a footprint.
   constexpr int kDeviationCap = 8;
   double sum = 0;
   double samples = 0;
@@ -125,7 +126,7 @@ int NoiseFloor(const CDib32& darkNoise) {
       }
     }
   if (samples == 0) return 1;
-  return std::clamp(static_cast<int>(std::ceil(3 + 10 * sum / samples)), 1, 254);
+  return std::clamp(static_cast<int>(std::ceil(4 + 12 * sum / samples)), 1, 254);
 }
 
 Footprints GrowFootprints(const std::vector<std::uint32_t>& positions, int width, int height,

@@ -58,11 +58,12 @@ int ExcessOverLocalMedian(const CDib32& picture, int c, int r);
 // The ring a repair puts around each spot. A picture saved whole needs one
 // pixel. The block mode keeps every block the repair does not touch, and in
 // the blocks it touches the original's quantization of the spike rang
-// beyond the spot: filling three pixels around it takes most of that
-// ringing out with the spike (bench/repair_quality: a fifth as many hot
-// pixels stay visible in block mode as with one, the same in a whole save).
+// beyond the spot: filling four pixels around it takes most of that
+// ringing out with the spike (bench/repair_quality, bilinear demosaic, at
+// the suggested level: 3.4 % of the detected hot pixels stay clearly
+// visible in block mode, against 11.7 % with a ring of one).
 constexpr int kRepairRing = 1;
-constexpr int kBlockModeRepairRing = 3;
+constexpr int kBlockModeRepairRing = 4;
 inline int RepairRing(bool blockMode) { return blockMode ? kBlockModeRepairRing : kRepairRing; }
 
 // The footprints with every pixel within ring (Chebyshev) of them added.

@@ -16,8 +16,8 @@ class CDib32;
 // the undo copy taken first. Declining a check, or no registered name, ends
 // it with the picture unchanged. With m_bInterpolate the map's footprints
 // (defects/footprints.h: the file beside the map, or the positions, with the
-// ring of the save mode: wider when m_bLosslessSave keeps the untouched
-// blocks) are filled from their surroundings instead
+// ring of the save mode: four pixels when m_bLosslessSave keeps the
+// untouched blocks, one otherwise) are filled from their surroundings instead
 // (defects/footprint_fill.h).
 void ReplaceDefects(DefectContext& context);
 
