@@ -632,6 +632,8 @@ bool CLumisanView::CanVisitChanges() const { return CanShowOriginal() && m_lastR
 void CLumisanView::FindSpotsOfLastRun() {
   m_spots.clear();
   m_lastSpot = -1;
+  // Nothing to compare with where no undo copy is kept (the batch), so the
+  // search costs nothing there.
   if (!CanShowOriginal()) return;
   // Every change of a replaced pixel is a repair; the subtraction and the
   // median shift many pixels a little.
