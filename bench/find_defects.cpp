@@ -50,8 +50,13 @@ namespace {
 using namespace sensor_sim;
 
 struct Options {
-  int trials = 3;
-  SensorConfig sensor;
+  int trials = 6;
+  // 50 hot pixels on a 416 x 312 scene: the density of 300 on 1024 x 768.
+  SensorConfig sensor = [] {
+    SensorConfig config;
+    config.hotPixels = 50;
+    return config;
+  }();
   std::string fixture = LUMISAN_FIXTURES_DIR "/xiaomi-mi3.jpg";
   int big = 10;
   std::vector<OutlierRule> rules = {{}};
