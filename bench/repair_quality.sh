@@ -13,5 +13,7 @@ build=${REPAIR_QUALITY_BUILD:-$root/build/bench-quality}
 bash "$root/scripts/install-deps"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMISAN_BUILD_BENCH=ON -DLUMISAN_BUILD_TESTS=OFF \
   -DLUMISAN_BUILD_LIBS=OFF -DLUMISAN_BUILD_EXAMPLES=OFF -DLUMISAN_BUILD_SHELL=OFF >/dev/null
-cmake --build "$build" --target repair_quality --parallel "$(nproc)" >/dev/null
+# The compiler's words go to a log, shown only when the build fails.
+cmake --build "$build" --target repair_quality --parallel "$(nproc)" >"$build/repair_quality-build.log" 2>&1 ||
+  { cat "$build/repair_quality-build.log" >&2; echo "repair_quality: the build failed" >&2; exit 1; }
 exec "$build/bench/repair_quality" "$@"
