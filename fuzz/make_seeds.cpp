@@ -54,6 +54,8 @@ Bytes EncodeJpeg(const JpegLayout& layout, int width, int height) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
+  // The 16-bit tables draw the library's note that they are not baseline.
+  error.emit_message = [](j_common_ptr, int) {};
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = width;

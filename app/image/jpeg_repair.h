@@ -65,8 +65,9 @@ struct Result {
 // own picture used; a changed block also changes the DC difference of the
 // block coded after it) and the picture grows by no more than 1 % with them
 // (else fitted ones, when they are smaller); otherwise, and for a source of
-// several scans, tables fitted to the new coefficients are written (progressive sources
-// always get a progressive file with fitted tables). Before the result is
+// several scans, tables fitted to the new coefficients are written
+// (progressive sources always get a progressive file with fitted tables).
+// Before the result is
 // returned it is read back, entropy decoding only, and every block of every
 // component compared with what was meant: any difference is refused
 // (WriteFailed), so that a fault anywhere before can only cost the mode.
@@ -83,6 +84,11 @@ struct Result {
 // the changed blocks' new coefficients worked out on one helper thread
 // (unless WorkerThreads() is 1), holding 128 bytes per changed block until
 // they are added; the file is the same either way.
+//
+// processed is whatever the method made: a repair that rebuilds the blocks
+// it touches from an estimate of its own passes that estimate, and every
+// block holding a pixel it differs in follows it, however many pixels of
+// the block that are.
 Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32& decodedOriginal,
                            const CDib32& processed, std::vector<std::uint8_t>& output);
 
@@ -90,10 +96,11 @@ Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32
 // sampling, restart interval and JFIF density, and the standard Huffman
 // tables (one pass, as the usual save); progressive, with fitted tables,
 // when the source is. The result holds only the encoder's JFIF header,
-// and that only when the source has one: the caller carries the metadata. The header is checked as for
-// RepairChangedBlocks (a quantization step of 0 would divide by zero in the
-// encoder), and steps above 8191, which the library's encoder cannot divide
-// by, are refused (UnsupportedCoding); the scans are not read.
+// and that only when the source has one: the caller carries the metadata.
+// The header is checked as for RepairChangedBlocks (a quantization step of 0
+// would divide by zero in the encoder), and steps above 8191, which the
+// library's encoder cannot divide by, are refused (UnsupportedCoding); the
+// scans are not read.
 Result ReencodeLikeSource(const std::vector<std::uint8_t>& source, const CDib32& processed,
                           std::vector<std::uint8_t>& output);
 
