@@ -8,7 +8,9 @@
 
 // The file dialog's order of names: letter case ignored, runs of digits
 // compared by their value ("p2" before "p10"); names equal so are ordered
-// by their bytes, so the order is total. Negative, 0 or positive.
+// by their bytes, so the order is total. Deliberately plain: letters
+// outside ASCII (Japanese names) go by their UTF-8 bytes, where the dialog
+// may follow the locale's collation. Negative, 0 or positive.
 int CompareFileNames(const char* a, const char* b);
 
 // The files to browse among from current: the given ones (several files
