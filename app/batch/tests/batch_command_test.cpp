@@ -555,27 +555,28 @@ TEST_F(BatchCommand, ThreadsAndJobsWriteTheSameBytesAtThirteenMegapixels) {
 
 // A registration waits for runs that read the maps in other processes (a
 // batch under GNU Parallel, say) and never rewrites them under their feet.
+// The lock is let go only once the registration says it waits, so that the
+// order does not hang on how fast the machine is.
 TEST_F(BatchCommand, RegistrationWaitsForRunsReadingTheMaps) {
   const std::string darkNoise = MakeDarkExposure("darknoise.jpg");
-  const std::string locked = Path("locked"), released = Path("released");
-  const pid_t reader = ::fork();
-  ASSERT_GE(reader, 0);
-  if (reader == 0) {
-    // What a reading run holds, taken by a process of its own.
-    const int fd = ::open(Path("home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::flock(fd, LOCK_SH) != 0) ::_exit(1);
-    WriteBytes(locked, {});
-    ::usleep(700 * 1000);
-    WriteBytes(released, {});
-    ::_exit(0);  // closing the file releases the lock
-  }
-  while (!fs::exists(locked)) ::usleep(1000);
-  const ProgramRun run = Batch({"--register-defects", darkNoise, "--level", "20"});
+  // What a reading run holds.
+  int held = ::open(Path("home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  bool emptyWhileHeld = false;
+  const ProgramRun run =
+      RunProgram({LUMISAN_EXECUTABLE, "--batch", "--register-defects", darkNoise, "--level", "20"}, m_temp.Path(),
+                 Environment(), false, [&](const std::string& err) {
+                   if (held < 0 || err.find("waiting for another Lumisan process") == std::string::npos) return;
+                   emptyWhileHeld = fs::is_empty(Path("home"));
+                   ::close(held);
+                   held = -1;
+                 });
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_TRUE(fs::exists(released)) << "the registration ran while the maps were being read";
-  int status = 0;
-  ::waitpid(reader, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_LT(held, 0) << "the registration did not wait: " << run.err;
+  EXPECT_TRUE(emptyWhileHeld) << "the registration wrote while the maps were being read";
+  EXPECT_FALSE(fs::is_empty(Path("home"))) << "registered once the lock was let go";
+  if (held >= 0) ::close(held);
 }
 
 // A registration behind a run that never lets go of the maps (one stopped
@@ -612,7 +613,13 @@ TEST_F(BatchCommand, AHeldMapsLockIsWaitedForVisiblyAndGivenUpOnNamingTheHolder)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.err, row.said);
-    if (row.waits) EXPECT_GE(seconds, 1.0);  // not waiting shows in the lines: no "waiting"
+    // Only a lower bound is exact; the upper one catches the default minute
+    // or a wait for ever, not a slow machine.
+    if (row.waits) {
+      EXPECT_GE(seconds, 1.0);
+    } else {
+      EXPECT_LT(seconds, 30.0) << "gave up at once";
+    }
     EXPECT_TRUE(fs::is_empty(Path("home"))) << "nothing was registered";
   }
   ::close(held);
@@ -747,11 +754,12 @@ TEST_F(BatchCommand, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelWould) {
     EXPECT_EQ(run.status, row.followed ? 0 : 1) << run.out << run.err;
     EXPECT_EQ(ReadBytes(victim) == Bytes({'m', 'i', 'n', 'e'}), !row.followed);
     EXPECT_TRUE(fs::is_symlink(link));
-    if (!row.followed)
+    if (!row.followed) {
       EXPECT_NE(run.out.find(link + " is another user's link in a shared folder (sticky and writable by all), "
                                     "which is not followed"),
                 std::string::npos)
           << run.out;
+    }
   }
 }
 

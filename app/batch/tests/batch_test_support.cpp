@@ -4,6 +4,7 @@
 #include "image/dib_processor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,7 +95,8 @@ int ExitStatus(pid_t pid) {
 }  // namespace
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                      const std::vector<std::string>& env, bool terminal) {
+                      const std::vector<std::string>& env, bool terminal,
+                      const std::function<void(const std::string& errSoFar)>& onErr) {
   std::vector<std::string> args = argv;
   std::vector<std::string> environment = ChildEnvironment(env);
   std::vector<char*> argp = Pointers(args);
@@ -129,11 +131,30 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& c
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  // Stderr is small; reading stdout to its end first cannot block the child.
-  run.out = ReadAll(outPipe[0]);
-  run.err = ReadAll(errPipe[0]);
-  ::close(outPipe[0]);
-  ::close(errPipe[0]);
+  // Both read as they come, so that onErr sees each line while the program
+  // still runs.
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* texts[2] = {&run.out, &run.err};
+  for (int open = 2; open > 0;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+        continue;
+      }
+      texts[k]->append(buffer, static_cast<std::size_t>(n));
+      if (k == 1 && onErr) onErr(run.err);
+    }
+  }
   run.status = ExitStatus(pid);
   return run;
 }

@@ -5,6 +5,7 @@
 #include "core/testing/temp_folder.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,12 @@ struct ProgramRun {
 // Runs program with argv (no shell) in folder cwd with the test's own
 // environment: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed, and
 // every "NAME=value" of env set. When terminal is true, stdout is a pseudo
-// terminal (stderr then goes there too).
+// terminal (stderr then goes there too). Otherwise onErr, when given, is
+// called with all of stderr so far each time more of it arrives, while the
+// program runs.
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                      const std::vector<std::string>& env, bool terminal = false);
+                      const std::vector<std::string>& env, bool terminal = false,
+                      const std::function<void(const std::string& errSoFar)>& onErr = {});
 
 // exiftool's tag values of a file: "-n -T -TAG..." in one line split at tabs.
 std::vector<std::string> ExifTags(const std::string& path, const std::vector<std::string>& tags);

@@ -358,7 +358,9 @@ TEST(BatchJobs, FilesInWorkNeverNeedMoreThanTheBudgetTogether) {
     for (const FileOutcome& outcome : outcomes) {
       EXPECT_EQ(outcome.kind, FileOutcome::Kind::Processed) << outcome.reason;
       most = std::max(most, std::stol(outcome.reason));
-      if (outcome.path == CString("2.jpg") && row.needs[2] > row.budget) EXPECT_EQ(outcome.reason, "1");
+      if (outcome.path == CString("2.jpg") && row.needs[2] > row.budget) {
+        EXPECT_EQ(outcome.reason, "1");
+      }
     }
     EXPECT_LE(most, row.mostTogether);
     std::fclose(sink);
