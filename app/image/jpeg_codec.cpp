@@ -45,6 +45,7 @@ void InstallErrorTrap(ErrorTrap& trap) {
     if (code == JWRN_HIT_MARKER) self.sawMarkerInScan = true;
     if (IsDamageWarning(code)) {
       self.damaged = true;
+      if (code != JWRN_JPEG_EOF) self.sawCorruptData = true;
       (*info->err->format_message)(info, self.message);
     }
   };
@@ -52,6 +53,7 @@ void InstallErrorTrap(ErrorTrap& trap) {
   trap.sawEndOfFile = false;
   trap.sawMarkerInScan = false;
   trap.damaged = false;
+  trap.sawCorruptData = false;
 }
 
 }  // namespace
@@ -140,8 +142,10 @@ bool Decompressor::Start() {
 bool Decompressor::EndedBeforeThePictureWasComplete() const {
   // A scan that ran out of data: cut short, or cut and given an end marker
   // (the premature-end warning then never comes), or a header claiming a
-  // far larger picture than its data holds.
-  if (trap.sawMarkerInScan) return true;
+  // far larger picture than its data holds. A bad code or a lost restart
+  // is the same: what the decoder makes of the data after it is not the
+  // photograph.
+  if (trap.sawMarkerInScan || trap.sawCorruptData) return true;
   if (!info.progressive_mode || !info.coef_bits) return false;
   for (int c = 0; c < info.num_components; ++c)
     for (int k = 0; k < DCTSIZE2; ++k)

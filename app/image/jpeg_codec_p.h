@@ -52,6 +52,9 @@ struct ErrorTrap {
   // data: the library goes on with zeros or a guess); message then holds the
   // latest such warning's text until a fatal error replaces it.
   bool damaged;
+  // Such a warning other than the premature end (which a whole file that
+  // only lacks its end marker draws too): a bad code, a lost restart.
+  bool sawCorruptData;
 };
 
 // One library object (jpeg_decompress_struct or jpeg_compress_struct) with

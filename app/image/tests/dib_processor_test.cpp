@@ -155,8 +155,15 @@ TEST(DibProcessorLoad, AJpegWhoseDataEndsBeforeThePictureIsCompleteIsToldApart) 
     claimingMore[at] = static_cast<std::uint8_t>(side >> 8);
     claimingMore[at + 1] = static_cast<std::uint8_t>(side);
   }
+  // 48 one bits in the middle of the scans: no Huffman table has such a
+  // code, and the decoder reads on with a guess.
+  std::vector<std::uint8_t> badCode = progressive;
+  std::size_t at = badCode.size() / 2;
+  while (badCode[at - 1] == 0xFF) ++at;
+  for (std::size_t k = 0; k < 12; k += 2) badCode[at + k] = 0xFF, badCode[at + k + 1] = 0x00;
   const struct { const char* name; std::vector<std::uint8_t> bytes; bool endedEarly; } rows[] = {
       {"whole", camera, false},
+      {"progressive, with a code no table holds", badCode, true},
       {"cut in the middle", start(camera, camera.size() / 2), true},
       {"cut in the middle, with an end marker put behind", withEnd(start(camera, camera.size() / 2)), true},
       {"a header claiming more than the data holds", claimingMore, true},
