@@ -6,14 +6,16 @@
 // alone.
 //
 // Footprints come from a defect map (each position grown through the pixels
-// that stand out of the dark-noise exposure, then a one-pixel ring), or from
-// a dark frame alone (every pixel that stands out, with its ring). A pixel
-// "stands out" when, in any channel, it exceeds the median of its 5 x 5
-// neighbourhood in that channel by more than the exposure's noise floor.
+// that stand out of the dark-noise exposure: its spot), or from a dark frame
+// alone (every pixel that stands out); either then gets a ring, whose width
+// depends on how the photo is saved (RepairRing). A pixel "stands out" when,
+// in any channel, it exceeds the median of its 5 x 5 neighbourhood in that
+// channel by more than the exposure's noise floor.
 //
-// Registration stores the footprints of each map in a file of their own
-// beside the map (FootprintFilePath), so that map files stay as they were
-// and readable by every earlier version.
+// Registration stores the spots of each map in a file of their own beside
+// the map (FootprintFilePath), so that map files stay as they were and
+// readable by every earlier version. The finder of defects in photos
+// (defects/defect_finder.h) stores its spots the same way.
 #pragma once
 
 #include <platform/cstring.h>
