@@ -16,7 +16,7 @@
 //
 // Time: the finder on a group of --big photos of 6000 x 4000 against the
 // same photos decoded on every core (one photo a thread, rows only),
-// interleaved pairs, median of the per-pair ratios. Memory: the finder's
+// nine interleaved pairs, median of the per-pair ratios. Memory: the finder's
 // peak resident size in a process of its own, against three CDib32
 // pictures of that size.
 #include "repair_metrics.h"
@@ -390,9 +390,10 @@ int main(int argc, char** argv) {
       WriteFile(paths.back().str(), Expose(BigScene(photo, 977 * i, 613 * i), hot, config, 77 + i));
     }
     const PhotoGroup group = GroupPhotos(paths, 1, true).groups.at(0);
+    constexpr int kPairs = 9;
     std::vector<double> ratios;
     double finderTotal = 0, decodeTotal = 0;
-    for (int pair = 0; pair < 5; ++pair) {
+    for (int pair = 0; pair < kPairs; ++pair) {
       auto finder = [&] { FindGroupDefects(group, true); };
       auto decode = [&] {
         ParallelFor(static_cast<int>(paths.size()), [&](int i) {
@@ -415,8 +416,8 @@ int main(int argc, char** argv) {
     std::sort(ratios.begin(), ratios.end());
     std::printf("\n%d photos of 6000 x 4000 on %d threads: finder %.1f ms/photo, decoding alone %.1f ms/photo; "
                 "median ratio %.3f (goal <= 1.2)\n",
-                options.big, WorkerThreads(), 1000 * finderTotal / 5 / options.big,
-                1000 * decodeTotal / 5 / options.big, ratios[ratios.size() / 2]);
+                options.big, WorkerThreads(), 1000 * finderTotal / kPairs / options.big,
+                1000 * decodeTotal / kPairs / options.big, ratios[ratios.size() / 2]);
     const long long peak = PeakMemoryOfRun(argv[0], folder);
     const double picture = 6000.0 * 4000 * 4;
     if (peak < 0) {

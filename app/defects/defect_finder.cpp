@@ -324,12 +324,29 @@ class CGroupCounter : public COutlierScan {
     m_judgedCells.assign(m_counts.unjudged.size(), 0);
     return fits && COutlierScan::Begin(width, height);
   }
-  // The photo was read whole: its cells without a judged pixel count. One
-  // photo at a time, in one sweep: the photos' clipped areas lie at the
-  // same places, so increments of their own would fight over the lines.
+  // The photo was read whole: its cells without a judged pixel count. They
+  // are found first and added under the lock in one go: the photos' clipped
+  // areas lie at the same places, so increments of their own would fight
+  // over the lines, and a sweep of every cell under the lock would make the
+  // photos wait for each other.
   void Finish() {
+    std::vector<std::uint32_t> unjudged;
+    const std::uint8_t* judged = m_judgedCells.data();
+    const std::size_t cells = m_judgedCells.size();
+    std::size_t cell = 0;
+    for (; cell + 8 <= cells; cell += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, judged + cell, sizeof word);
+      // Every byte 1: no cell of the eight is left out.
+      if (word == 0x0101010101010101ull) continue;
+      for (std::size_t k = cell; k < cell + 8; ++k)
+        if (!judged[k]) unjudged.push_back(static_cast<std::uint32_t>(k));
+    }
+    for (; cell < cells; ++cell)
+      if (!judged[cell]) unjudged.push_back(static_cast<std::uint32_t>(cell));
+    if (unjudged.empty()) return;
     const std::lock_guard<std::mutex> hold(m_counts.unjudgedMutex);
-    for (std::size_t cell = 0; cell < m_judgedCells.size(); ++cell) m_counts.unjudged[cell] += !m_judgedCells[cell];
+    for (const std::uint32_t k : unjudged) ++m_counts.unjudged[k];
   }
 
  protected:
