@@ -2,6 +2,10 @@
 // program under a real window manager.
 #include "shell/tests/shell_test_support.h"
 
+#ifdef LUMISAN_HAVE_X11
+#include <X11/Xlib.h>
+#endif
+
 namespace {
 
 TEST_F(ShellTest, WindowPlacementIsClampedAndSaved) {
@@ -84,9 +88,34 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
     settings.setValue("Window/Window size cy", p.height);
     settings.setValue("Window/Window maximized", p.maximized);
   };
+  // The window manager asked to maximise (add) or restore (remove) the
+  // window, as its title bar's button does.
+  const auto maximise = [&](unsigned long window, bool add) {
+#ifdef LUMISAN_HAVE_X11
+    Display* x = XOpenDisplay(displayName.c_str());
+    ASSERT_NE(x, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x);
+    XCloseDisplay(x);
+    QTest::qWait(1000);
+#else
+    (void)window;
+    (void)add;
+#endif
+  };
   // One run of the program; what it saved, and the window manager's state
-  // of its window while it ran.
-  const auto run = [&](std::string* state) {
+  // of its window while it ran. toggle: 0 leaves the window as it comes, 1
+  // maximises it, -1 restores it.
+  const auto run = [&](std::string* state, int toggle = 0) {
     {
       QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
       settings.remove("Recent File List");
@@ -102,9 +131,11 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
     QTest::qWait(1000);
     const std::string active = Capture("xprop -display " + displayName + " -root _NET_ACTIVE_WINDOW");
     const std::size_t id = active.find("0x");
-    if (id != std::string::npos)
-      *state = Capture("xprop -display " + displayName + " -id " + active.substr(id, active.find_first_of(", \n", id) - id) +
-                       " _NET_WM_STATE");
+    if (id != std::string::npos) {
+      const std::string window = active.substr(id, active.find_first_of(", \n", id) - id);
+      if (toggle != 0) maximise(std::stoul(window, nullptr, 16), toggle > 0);
+      *state = Capture("xprop -display " + displayName + " -id " + window + " _NET_WM_STATE");
+    }
     Stop(program);
     QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
     return Stored{settings.value("Window/Window pos x").toInt(), settings.value("Window/Window pos y").toInt(),
@@ -134,6 +165,21 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
     expectStored(run(&state), {120, 90, 640, 480, 1});
     EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
   }
+#ifdef LUMISAN_HAVE_X11
+  // Restored by the user: the rectangle it had, frame included (it got it
+  // before the window manager framed it).
+  {
+    std::string state;
+    expectStored(run(&state, -1), {120, 90, 640, 480, 0});
+    EXPECT_EQ(state.find("MAXIMIZED"), std::string::npos) << state;
+  }
+  // Maximised by the user while it runs, then quit.
+  {
+    std::string state;
+    expectStored(run(&state, 1), {120, 90, 640, 480, 1});
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+  }
+#endif
   // Hanging over the right and bottom edges: moved in as far as it takes.
   store({1000, 900, 640, 480, 0});
   std::string state;
