@@ -82,6 +82,10 @@ void CBatchHost::SaveWithExif(const CString& destination) {
     case SaveReport::Outcome::Failed:
       m_saveFailure = report.failure.empty() ? Say(BatchText::SaveFailed) : report.failure;
       return;
+    case SaveReport::Outcome::Declined:
+      // The runner reports the question that was answered No.
+      m_saveAsked = false;
+      return;
   }
 }
 

@@ -53,15 +53,23 @@ BackupOutcome CLumisanDoc::BackupOriginal() {
 }
 
 void CLumisanDoc::SaveImage() {
-  if (m_view->GetSettings().m_bBackupOverWrite) {
+  if (!m_view->GetSettings().m_bBackupOverWrite) {
+    m_view->Host()->SaveWithExif(g_csFilePath);
+    return;
+  }
+  // The backup copies the file on disk, so it is made once the save is sure
+  // to write over that file: a photograph replaced on disk since it was
+  // opened is backed up only when the user agreed to save over it, and a
+  // No leaves no backup of a file that was never written over.
+  m_view->SetBeforeWrite([this] {
     const BackupOutcome backup = BackupOriginal();
     // Overwriting without the backup the user asked for would lose the
     // original for good, so ask first.
-    if (backup.kind == BackupOutcome::Kind::Failed &&
-        !UserInterface().AskYesNo(BackupFailedText(backup) + "\r\nバックアップなしで上書き保存しますか？\r\n"))
-      return;
-  }
+    return backup.kind != BackupOutcome::Kind::Failed ||
+           UserInterface().AskYesNo(BackupFailedText(backup) + "\r\nバックアップなしで上書き保存しますか？\r\n");
+  });
   m_view->Host()->SaveWithExif(g_csFilePath);
+  m_view->SetBeforeWrite({});
 }
 
 void CLumisanDoc::SaveImageAs() {

@@ -22,11 +22,13 @@ class CLumisanDoc {
   // The framework's new: the view starts over with its initial update.
   void OnNewDocument();
 
-  // The save commands: the backup the settings ask for, then the host's
-  // SaveWithExif (the window's or the batch's), which has the view save
-  // the picture with the photograph's source (CLumisanView::SaveTo) and
-  // presents the report. SaveImage writes over g_csFilePath; SaveImageAs
-  // asks for a name first.
+  // The save commands: the host's SaveWithExif (the window's or the
+  // batch's), which has the view save the picture with the photograph's
+  // source (CLumisanView::SaveTo) and presents the report, and the backup
+  // the settings ask for. SaveImage writes over g_csFilePath and backs it up
+  // from inside the save, once the save is sure to replace it (after the
+  // question about a file replaced on disk); SaveImageAs backs up first and
+  // asks for a name then.
   void SaveImage();
   void SaveImageAs();
 

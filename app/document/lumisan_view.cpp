@@ -600,6 +600,7 @@ SaveReport CLumisanView::SaveTo(const CString& destination, bool acceptChangedSo
   options.wholePictureChanged = WholePictureProcessed();
   options.leaveApp1Copy = m_leavesApp1Copy;
   options.acceptChangedSource = acceptChangedSource;
+  options.beforeWrite = m_beforeWrite;
   SaveReport report = SavePhoto(m_source, *g_pImage, destination, options);
   if (!report.Saved()) return report;
   g_bProcessed = false;

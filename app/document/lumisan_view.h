@@ -226,6 +226,10 @@ class CLumisanView {
   // agreed to save although the file on disk is no longer the one opened
   // (see SavePhoto).
   SaveReport SaveTo(const CString& destination, bool acceptChangedSource = false);
+  // What every save calls just before it writes (SaveOptions::beforeWrite)
+  // until cleared: the document's backup of the file a save over the open
+  // photograph replaces.
+  void SetBeforeWrite(std::function<bool()> beforeWrite) { m_beforeWrite = std::move(beforeWrite); }
   // The window's save: SaveTo, and when the file on disk is no longer the
   // one opened, the question (path + SourceChangedQuestion); Yes saves the
   // photograph as opened and processed, No leaves everything as it was
@@ -332,6 +336,7 @@ class CLumisanView {
   std::vector<CRect> m_spots;  // of the last run, stored picture's coordinates
   PhotoSource m_source;  // the open photograph's, from its load or the last save over it
   bool m_leavesApp1Copy = true;
+  std::function<bool()> m_beforeWrite;
   Settings m_settings;  // the persistent settings
   bool m_settingsRead = false;
   DefectContext m_context;  // what the defect operations share with the view

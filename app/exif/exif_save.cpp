@@ -88,6 +88,10 @@ SaveReport SavePhoto(const PhotoSource& source, const CDib32& picture, const CSt
   // the previews behind it come along with every offset into them kept.
   if (segmentsCopied) appended_images::CarryAppendedImages(source.bytes, bytes);
 
+  if (options.beforeWrite && !options.beforeWrite()) {
+    report.outcome = SaveReport::Outcome::Declined;
+    return report;
+  }
   IoResult landed = WriteWholeFile(target, bytes.data(), bytes.size());
   if (!landed) return fail(landed.reason());
   report.outcome = SaveReport::Outcome::Saved;

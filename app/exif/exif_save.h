@@ -21,6 +21,7 @@
 #include <platform/cstring.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,12 @@ struct SaveOptions {
   // Save although the file at the source's path is no longer the one read
   // (the user was asked). Off, such a save is refused (SourceChanged).
   bool acceptChangedSource = false;
+  // Called once the save is sure to go ahead (the source checked or
+  // accepted, the picture encoded), just before the write: where the
+  // caller backs up the file about to be replaced, so that a save that
+  // stops earlier leaves no backup of a file it never wrote over. False
+  // stops the save (Declined, nothing written).
+  std::function<bool()> beforeWrite{};
 };
 
 // How a save went.
@@ -44,6 +51,7 @@ struct SaveReport {
     Saved,
     Failed,         // nothing written; failure says why
     SourceChanged,  // nothing written: the file at the source's path is no longer the one read
+    Declined,       // nothing written: options.beforeWrite said no
   };
   Outcome outcome = Outcome::Failed;
   std::string failure;  // Failed, SourceChanged: the reason, in English, for logs and the batch

@@ -548,6 +548,7 @@ TEST(BatchSave, AnInputReplacedWhileItIsProcessedFailsThatFile) {
     EXPECT_EQ(outcomes[0].reason, UserTextIn(UserText::SourceChanged, CurrentBatchLanguage()));
     EXPECT_TRUE(ui.swapped.empty()) << "the file was swapped";
     EXPECT_EQ(ReadBytes(input), ReadBytes(FixturePath("nikon-e4600.jpg"))) << "the new file is left as it is";
+    EXPECT_FALSE(fs::exists(folder.File("Original/photo.jpg"))) << "a backup of a file that was not written over";
     EXPECT_FALSE(fs::exists(folder.File("out/photo.jpg")));
     std::fclose(out);
   }

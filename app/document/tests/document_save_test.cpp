@@ -472,4 +472,32 @@ TEST_F(DocumentTest, APhotographReplacedOnDiskIsSavedOnlyWhenTheUserSaysSo) {
   EXPECT_FALSE(g_bProcessed);
 }
 
+// The backup copies the file on disk, so it waits for the answer: a No
+// leaves no backup of the new file, which was never written over; a Yes
+// backs up the file the save then replaces.
+TEST_F(DocumentTest, APhotographReplacedOnDiskIsBackedUpOnlyOnceTheUserSaysSave) {
+  Create();
+  const CString path = Photo();
+  ASSERT_TRUE(doc->OnOpenDocument(path));
+  Command(ID_RUN);
+  const CString other = Photo("canon-s40.jpg", "other.jpg");
+  ASSERT_EQ(std::rename(other, path), 0);
+  const std::string replaced = ReadBytes(path.str());
+  const std::filesystem::path photo(path.str());
+  const std::string backup = (photo.parent_path() / "Original" / photo.filename()).string();
+
+  ui.Answer(false);
+  Command(ID_FILE_SAVE);
+  ASSERT_EQ(ui.Questions().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(backup)) << "a backup of a file that was not written over";
+  EXPECT_EQ(ReadBytes(path.str()), replaced);
+
+  ui.Answer(true);
+  Command(ID_FILE_SAVE);
+  EXPECT_EQ(ui.Questions().size(), 2u);
+  EXPECT_FALSE(g_bProcessed);
+  ASSERT_TRUE(std::filesystem::exists(backup));
+  EXPECT_EQ(ReadBytes(backup), replaced) << "the backup is of the file the save replaced";
+}
+
 }  // namespace
