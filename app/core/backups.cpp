@@ -139,12 +139,30 @@ class CFolderLock {
   int m_fd;
 };
 
+// A backup folder made in a photograph's folder gets that folder's owner,
+// group and mode, as far as the process may (root all three; anybody else
+// the group where they belong to it, and the mode): one made by root, or
+// by another user with a stricter umask, would otherwise keep the folder's
+// owner from backing up their own photographs there.
+void LikeItsParent(const std::string& folder, const std::string& parent) {
+  struct stat like {};
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::stat(parent.c_str(), &like) == 0) {
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+    ::fchmod(fd, like.st_mode & 07777);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 BackupOutcome BackUpOriginal(const std::string& photo, const std::string& folderName) {
   const std::string folder = JoinPath(FolderPart(photo.c_str()), folderName.c_str()).str();
   const std::string name = FileNamePart(photo.c_str()).str();
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+  if (::mkdir(folder.c_str(), 0777) == 0)
+    LikeItsParent(folder, FolderPart(photo.c_str()).str());
+  else if (errno != EEXIST)
     return Failed(IoResult::FromErrno("cannot make the folder " + folder, errno));
   // Also when the backup is there already: a save killed while it made one
   // of another photograph left its temporary here.

@@ -33,8 +33,9 @@ struct BackupOutcome {
   std::string cause;    // Failed: the system's words ("No space left on device"), or the reason
 };
 
-// Backs photo up into folderName beside it (made when missing), unless a
-// backup of it is there. Deliberately:
+// Backs photo up into folderName beside it (made when missing, with the
+// owner, group and mode of the photograph's folder as far as the process
+// may), unless a backup of it is there. Deliberately:
 // - only a regular file counts as a backup; a link (dangling or not), a
 //   folder or anything else at the backup's name fails the backup, and so
 //   does the photograph itself reached under that name (the folder "." or a

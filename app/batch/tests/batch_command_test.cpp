@@ -713,6 +713,10 @@ TEST_F(BatchCommand, SavingInPlaceKeepsOwnerGroupAttributesAndAclWhereTheProcess
     EXPECT_EQ(OwnershipOf(photo), (Ownership{row.owner, kUserA, 0664, "red,travel", acl}));
     EXPECT_EQ(OwnershipOf(shared + "/Original/photo.jpg"), (Ownership{row.owner, kUserA, 0664, "red,travel", acl}))
         << "the backup";
+    const Ownership folder = OwnershipOf(shared + "/Original");
+    EXPECT_EQ(folder.owner, row.owner) << "the backup folder";
+    EXPECT_EQ(folder.group, kUserA);
+    EXPECT_EQ(folder.mode, 0775u) << "as the photograph's folder, whatever the umask";
     EXPECT_EQ(before.tags, "red,travel");
     const ProgramRun writable =
         RunProgram({"/usr/bin/setpriv", "--reuid=1001", "--regid=1001", "--clear-groups", "/usr/bin/test", "-w", photo},
