@@ -112,6 +112,7 @@ void QualityFigures::Add(const QualityFigures& o) {
   visible += o.visible;
   detected += o.detected;
   visibleDetected += o.visibleDetected;
+  madeVisible += o.madeVisible;
 }
 
 std::vector<bool> VisibleHotPixels(const CDib32& picture, const CDib32& truth, const std::vector<HotPixel>& hotPixels) {
@@ -121,7 +122,7 @@ std::vector<bool> VisibleHotPixels(const CDib32& picture, const CDib32& truth, c
 }
 
 QualityFigures Measure(const CDib32& result, const CDib32& truth, const std::vector<HotPixel>& hotPixels,
-                       const std::vector<bool>& detected) {
+                       const std::vector<bool>& detected, const std::vector<bool>& visibleBefore) {
   QualityFigures figures;
   std::vector<double> deltaE, deltaY;
   for (std::size_t i = 0; i < hotPixels.size(); ++i) {
@@ -131,6 +132,7 @@ QualityFigures Measure(const CDib32& result, const CDib32& truth, const std::vec
     figures.visible += worst.Visible();
     figures.detected += found;
     figures.visibleDetected += found && worst.Visible();
+    figures.madeVisible += !visibleBefore.empty() && !visibleBefore[i] && worst.Visible();
     deltaE.push_back(worst.deltaE);
     deltaY.push_back(worst.deltaY);
   }

@@ -35,6 +35,7 @@ struct QualityFigures {
   int visible = 0;            // of all planted
   int detected = 0;           // planted hot pixels the map found
   int visibleDetected = 0;    // clearly visible among the detected
+  int madeVisible = 0;        // clearly visible now, not in the photo before the repair
   Percentiles deltaE, deltaY;  // per hot pixel, its worst
   double psnrWhole = 0, psnrNear = 0, psnrAway = 0;  // dB, over R, G and B
 
@@ -49,9 +50,10 @@ struct QualityFigures {
 std::vector<bool> VisibleHotPixels(const CDib32& picture, const CDib32& truth, const std::vector<HotPixel>& hotPixels);
 
 // The figures of result against truth; detected (one flag per hot pixel, or
-// empty for "all") selects the ones counted as detected.
+// empty for "all") selects the ones counted as detected, visibleBefore (the
+// same, or empty) says which were clearly visible before the repair.
 QualityFigures Measure(const CDib32& result, const CDib32& truth, const std::vector<HotPixel>& hotPixels,
-                       const std::vector<bool>& detected);
+                       const std::vector<bool>& detected, const std::vector<bool>& visibleBefore = {});
 
 // A hot pixel is detected when the mask holds a pixel within one pixel of
 // one of its sites.

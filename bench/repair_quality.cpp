@@ -151,15 +151,15 @@ struct Row {
 
 void PrintTable(const char* title, const std::vector<Row>& rows, bool ofDetected) {
   std::printf("\n%s\n", title);
-  std::printf("%-22s %-6s %8s %8s %7s %7s %7s %7s %7s %7s %8s %8s %8s\n", "method", "stage", "vis/all", "vis/det",
-              "dE50", "dE90", "dE99", "dY50", "dY90", "dY99", "PSNR", "near", "away");
+  std::printf("%-22s %-6s %8s %8s %6s %7s %7s %7s %7s %7s %7s %8s %8s %8s\n", "method", "stage", "vis/all", "vis/det",
+              "newvis", "dE50", "dE90", "dE99", "dY50", "dY90", "dY99", "PSNR", "near", "away");
   for (const Row& row : rows)
     for (int s = 0; s < kStages; ++s) {
       const QualityFigures& f = row.stage[s];
       char detected[16] = "-";
       if (ofDetected) std::snprintf(detected, sizeof detected, "%.1f%%", 100 * f.VisibleOfDetected());
-      std::printf("%-22s %-6s %7.1f%% %8s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.2f %8.2f %8.2f\n",
-                  s == 0 ? row.method.c_str() : "", kStageNames[s], 100 * f.VisibleFraction(), detected, f.deltaE.p50,
+      std::printf("%-22s %-6s %7.1f%% %8s %6d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.2f %8.2f %8.2f\n",
+                  s == 0 ? row.method.c_str() : "", kStageNames[s], 100 * f.VisibleFraction(), detected, f.madeVisible, f.deltaE.p50,
                   f.deltaE.p90, f.deltaE.p99, f.deltaY.p50, f.deltaY.p90, f.deltaY.p99, f.psnrWhole, f.psnrNear,
                   f.psnrAway);
     }
@@ -260,13 +260,15 @@ int main(int argc, char** argv) {
                                                        c.shot.hotPixels);
           for (const Stage stage : blockMode ? std::vector<Stage>{kBlock} : std::vector<Stage>{kPixels, kFull}) {
             const CDib32 saved = Saved(c, repair.picture, stage, options.saveQuality);
-            rows[m].stage[stage].Add(Measure(saved, c.truth, c.shot.hotPixels, detected));
+            rows[m].stage[stage].Add(Measure(saved, c.truth, c.shot.hotPixels, detected, c.visibleInPhoto));
           }
         }
       }
     }
     std::printf("\n=== demosaic: %s ===\n", DemosaicName(demosaic));
-    PrintTable("repair (vis/all: of all planted hot pixels; vis/det: of those the map detects)", rows, true);
+    PrintTable("repair (vis/all: of all planted hot pixels; vis/det: of those the map detects; newvis: hot pixels "
+               "not clearly visible in the photo that are after the repair; PSNR in dB, 99 = identical)",
+               rows, true);
     std::printf("noise floor of the dark exposures (the suggested level, \"Lfloor\"):");
     for (const int floor : floors) std::printf(" %d", floor);
     std::printf("\n");
