@@ -5,7 +5,8 @@
 # cmake --install into a temporary prefix: the program's files are there,
 # the launcher and the metadata pass their validators, the icons have their
 # sizes, the manual page covers --batch, and the installed program answers
-# --version without a display. (The Debian packages have a test of their
+# --version without a display, and opens its window from the installed
+# module. (The Debian packages have a test of their
 # own: desktop/tests/debian_packages_test.sh.)
 cmake_minimum_required(VERSION 3.25)
 
@@ -30,7 +31,8 @@ set(program_files
   ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
   ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg
   ${MANDIR}/man1/lumisan.1.gz
-  ${LIBDIR}/liblumisan-platform.so.1)
+  ${LIBDIR}/liblumisan-platform.so.1
+  ${LIBDIR}/lumisan/lumisan-window.so)
 foreach(size IN LISTS ICON_SIZES)
   list(APPEND program_files ${DATADIR}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -99,5 +101,10 @@ foreach(word "--batch" "--register-defects" "--method" "LUMISAN_HOME")
 endforeach()
 
 expect_version("${prefix}" "installed")
+
+# Installed, the program still opens its window from the installed module
+# alone, and nothing else starts with the window's libraries.
+run("the installed window module" bash ${CMAKE_CURRENT_LIST_DIR}/../../app/shell/tests/window_module_test.sh
+    "${prefix}/${BINDIR}/lumisan" ${CMAKE_CURRENT_LIST_DIR}/../../app/samples/sample.jpg)
 
 file(REMOVE_RECURSE "${work}")

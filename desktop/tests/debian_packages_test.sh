@@ -48,7 +48,12 @@ libdir=$(dirname "$(find "$root/usr/lib" -name 'liblumisan-platform.so.1' | head
 [[ -d $libdir ]] || fail "the platform library is not in the packages"
 [[ -z $(find "$root/usr/lib" -name 'libplatform.so*') ]] || fail "a library is still called libplatform"
 
-for binary in "$root/usr/bin/lumisan" "$libdir"/lib*.so.1; do
+# The window module lies in the program's private folder, where the program
+# looks for it from its own place.
+module=$libdir/lumisan/lumisan-window.so
+[[ -f $module ]] || fail "the window module is not in $libdir/lumisan"
+
+for binary in "$root/usr/bin/lumisan" "$libdir"/lib*.so.1 "$module"; do
   dynamic=$(readelf -d "$binary")
   grep -qE 'FLAGS.*\bNOW\b|BIND_NOW' <<<"$dynamic" || fail "$(basename "$binary") is not linked with BIND_NOW"
   ! grep -qE 'RPATH|RUNPATH' <<<"$dynamic" || fail "$(basename "$binary") has a run path"
