@@ -256,8 +256,10 @@ std::string FormatOptions(std::span<const CommandLineOption> table, std::size_t 
     names += option.longName;
     if (option.valueName) names += std::string(" ") + option.valueName;
     out += names;
-    if (names.size() + 2 > column) out += "\n" + std::string(column, ' ');
-    else out += std::string(column - names.size(), ' ');
+    // Appended piece by piece: "\n" + std::string(...) draws a false
+    // -Wrestrict from GCC 12 at -O3.
+    if (names.size() + 2 > column) out.append(1, '\n').append(column, ' ');
+    else out.append(column - names.size(), ' ');
     const std::string_view text = CurrentBatchLanguage() == BatchLanguage::Japanese ? option.japanese : option.english;
     for (const char c : text) {
       out += c;
