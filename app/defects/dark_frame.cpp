@@ -21,6 +21,11 @@ constexpr char kNoDarkFrameNotice[] = "ダークフレーム減算処理用の�
 constexpr char kLoadingStatus[] = "ダークフレームをロードしています";
 constexpr char kSubtractingStatus[] = "ダークフレーム減算を実行しています";
 
+CString NoDarkFrameNotice(const CString& file) {
+  return "ダークフレーム画像の多くの画素が周りより明るいため、欠落画素の位置を決められませんでした。\r\n" + file +
+         "\r\nレンズにキャップをして撮影した画像を登録してください。\r\n処理を中止します。\r\n";
+}
+
 CString UnreadableDarkFrameNotice(const CString& file) {
   return "ダークフレーム画像を読み込めませんでした。\r\n" + file + "\r\n処理を中止します。\r\n";
 }
@@ -85,12 +90,14 @@ void SubtractDarkFramePixels(CDib32& image, const CDib32& dark) {
   if (striped && rows == darkHeight) ui.SetProgress(rowPercent(darkHeight - 1));
 }
 
-void RepairFromDarkFrame(CDib32& image, const CDib32& dark, int ring) {
+bool RepairFromDarkFrame(CDib32& image, const CDib32& dark, int ring) {
   Footprints footprints;
   // A frame with more pixels standing out than any sensor has defects is no
-  // dark frame: nothing is touched rather than most of the photograph.
-  if (!FootprintsOfDarkFrame(dark, NoiseFloor(dark), footprints, ring)) return;
+  // dark frame: nothing is touched rather than much of the photograph.
+  if (!FootprintsOfDarkFrame(dark, NoiseFloor(dark), footprints, ring, dark.PixelCount() / kMostOfADarkFrame))
+    return false;
   FillFootprints(image, PlaceFootprints(footprints, image.GetWidth(), image.GetHeight()));
+  return true;
 }
 
 void SubtractDarkFrame(DefectContext& context) {
@@ -122,10 +129,18 @@ void SubtractDarkFrame(DefectContext& context) {
     return;
   }
   ui.SetStatusText(kSubtractingStatus);
-  if (settings.m_bInterpolate)
-    RepairFromDarkFrame(*g_pImage, dark, RepairRing(settings.m_bLosslessSave));
-  else
+  if (settings.m_bInterpolate) {
+    if (!RepairFromDarkFrame(*g_pImage, dark, RepairRing(settings.m_bLosslessSave))) {
+      // Nothing was changed: saying so rather than marking it processed.
+      ui.SetStatusText("");
+      context.busy = 0;
+      ui.EndWaitCursor();
+      ui.ShowMessage(NoDarkFrameNotice(settings.m_csDarkFrameFileName));
+      return;
+    }
+  } else {
     SubtractDarkFramePixels(*g_pImage, dark);
+  }
   ui.RequestRepaint();
   ui.SetStatusText("");
   g_bModified = true;

@@ -7,6 +7,8 @@
 
 #include <platform/cstring.h>
 
+#include <cstddef>
+
 class CDib32;
 
 // Takes what the dark-frame page returned into the four dark-frame settings
@@ -28,9 +30,12 @@ void SubtractDarkFrame(DefectContext& context);
 // ring pixels (defects/footprints.h), are filled in image from their surroundings
 // (defects/footprint_fill.h), placed as the subtraction places the frame.
 // Every other pixel stays as it is, so the frame's noise never enters the
-// photograph. A frame of which more than two million pixels stand out is no
-// dark frame and changes nothing.
-void RepairFromDarkFrame(CDib32& image, const CDib32& dark, int ring = kRepairRing);
+// photograph. A frame of which more than one pixel in kMostOfADarkFrame
+// stands out (a real one: well under one in a hundred) is no dark frame:
+// false, and nothing changed (SubtractDarkFrame then says so and leaves the
+// picture unprocessed).
+constexpr std::size_t kMostOfADarkFrame = 16;
+bool RepairFromDarkFrame(CDib32& image, const CDib32& dark, int ring = kRepairRing);
 
 // The subtraction itself, over the rows and columns of dark (bottom-up, so a
 // smaller dark frame covers the bottom-left part). Where the dark pixel's

@@ -213,7 +213,7 @@ TEST(RepairFromDarkFrame, TouchesOnlyWhatTheFrameShows) {
     AddSpot(dark, spot);
   }
   CDib32 repaired = photo;
-  RepairFromDarkFrame(repaired, dark);
+  EXPECT_TRUE(RepairFromDarkFrame(repaired, dark));
   EXPECT_EQ(FirstDifference(repaired, clean, 1), "");
   int changed = 0;
   for (std::size_t i = 0; i < photo.PixelCount(); ++i) changed += repaired.Bits()[i] != photo.Bits()[i];
@@ -371,6 +371,28 @@ TEST(FootprintRepair, BlockModeOnTheColourResidueIsNoWorseThanAWholeSave) {
   EXPECT_GT(inPhoto.largest, 100);
   EXPECT_LE(blockMode.squares, wholeSave.squares) << blockMode.largest << " vs " << wholeSave.largest;
   EXPECT_LE(blockMode.largest, 6);
+}
+
+TEST(SubtractDarkFrame, AFrameThatIsNoDarkFrameChangesNothingAndSaysSo) {
+  DefectTestBench bench;
+  bench.settings.m_bCCD_ModelCheck = false;
+  bench.settings.m_bCCD_SizeCheck = false;
+  bench.settings.m_bInterpolate = true;
+  // Bright dots over a third of the frame, as no sensor has defects.
+  CDib32 dots = Filled(120, 90);
+  for (std::size_t i = 0; i < dots.PixelCount(); ++i)
+    dots.Bits()[i] = (static_cast<std::uint32_t>(i * 2654435761u) >> 28) < 5 ? Rgb(230, 220, 210) : 0;
+  const std::string frame = bench.files.File("frame.bmp");
+  ASSERT_TRUE(bench.processor.Save(dots, frame.c_str(), 95));
+  bench.settings.m_csDarkFrameFileName = frame;
+  bench.settings.m_csDarkFrameModel = "CAM";
+  bench.picture = Grey(120, 90, 90);
+  const CDib32 before = bench.picture;
+  SubtractDarkFrame(bench.context);
+  EXPECT_EQ(FirstDifference(bench.picture, before, 0), "");
+  EXPECT_FALSE(g_bProcessed);
+  ASSERT_EQ(bench.ui.Messages().size(), 1u);
+  EXPECT_NE(bench.ui.Messages()[0].find("欠落画素の位置を決められませんでした"), std::string::npos);
 }
 
 }  // namespace
