@@ -398,8 +398,12 @@ void CMainFrame::keyReleaseEvent(QKeyEvent* event) {
 void CMainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // The window manager may send the maximised size before it says the
-  // window is maximised; that size was never the normal one.
-  if (event->type() == QEvent::WindowStateChange && Zoomed() && m_normalFrame == frameGeometry())
+  // window is maximised; that size was never the normal one. One that says
+  // it first still has the normal rectangle here, which stays (the user may
+  // just have moved it there): only a frame over nearly all of the screen
+  // is taken for the maximised one.
+  if (event->type() == QEvent::WindowStateChange && Zoomed() && m_normalFrame == frameGeometry() &&
+      screen() && frameGeometry().contains(screen()->availableGeometry().adjusted(32, 32, -32, -32)))
     m_normalFrame = m_previousNormalFrame;
   // A window that started maximised got its normal rectangle before the
   // window manager framed it: once it is normal, the first exposure puts

@@ -2,6 +2,10 @@
 // program under a real window manager.
 #include "shell/tests/shell_test_support.h"
 
+#include <QPoint>
+
+#include <optional>
+
 #ifdef LUMISAN_HAVE_X11
 #include <X11/Xlib.h>
 #endif
@@ -112,10 +116,25 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
     (void)add;
 #endif
   };
+  // The window moved to a client position, as a drag of its title bar does.
+  const auto moveWindow = [&](unsigned long window, int x, int y) {
+#ifdef LUMISAN_HAVE_X11
+    Display* d = XOpenDisplay(displayName.c_str());
+    ASSERT_NE(d, nullptr);
+    XMoveWindow(d, window, x, y);
+    XFlush(d);
+    XCloseDisplay(d);
+    QTest::qWait(1000);
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+#endif
+  };
   // One run of the program; what it saved, and the window manager's state
   // of its window while it ran. toggle: 0 leaves the window as it comes, 1
-  // maximises it, -1 restores it.
-  const auto run = [&](std::string* state, int toggle = 0) {
+  // maximises it, -1 restores it; moved: moved there first.
+  const auto run = [&](std::string* state, int toggle = 0, std::optional<QPoint> moved = std::nullopt) {
     {
       QSettings settings(QString::fromStdString(conf), QSettings::IniFormat);
       settings.remove("Recent File List");
@@ -133,6 +152,7 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
     const std::size_t id = active.find("0x");
     if (id != std::string::npos) {
       const std::string window = active.substr(id, active.find_first_of(", \n", id) - id);
+      if (moved) moveWindow(std::stoul(window, nullptr, 16), moved->x(), moved->y());
       if (toggle != 0) maximise(std::stoul(window, nullptr, 16), toggle > 0);
       *state = Capture("xprop -display " + displayName + " -id " + window + " _NET_WM_STATE");
     }
@@ -177,6 +197,17 @@ TEST(ProgramProcess, WindowPlacementComesBackAsSavedUnderAWindowManager) {
   {
     std::string state;
     expectStored(run(&state, 1), {120, 90, 640, 480, 1});
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+  }
+  // Moved by the user, then maximised and quit: the place it was moved to,
+  // whether the window manager says "maximised" before or after the new size.
+  {
+    std::string state;
+    store({120, 90, 640, 480, 0});
+    const Stored movedOnly = run(&state, 0, QPoint(400, 300));
+    EXPECT_NE(movedOnly.left, 120);
+    store({120, 90, 640, 480, 0});
+    expectStored(run(&state, 1, QPoint(400, 300)), {movedOnly.left, movedOnly.top, 640, 480, 1});
     EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
   }
 #endif
