@@ -1,6 +1,7 @@
 #include "shell/find_defects_dialog.h"
 
 #include "core/user_interface.h"
+#include "shell/lumisan_app.h"
 #include "shell/qsettings_profile.h"
 
 #include <QCheckBox>
@@ -24,12 +25,13 @@ namespace {
 QString U(const char* text) { return QString::fromUtf8(text); }
 
 QStringList AskPhotos(QWidget* parent) {
-  return QFileDialog::getOpenFileNames(parent, U("欠落画素を探す写真を選ぶ"), QString(),
+  return QFileDialog::getOpenFileNames(parent, U("欠落画素を探す写真を選ぶ"), FileDialogStartFolder(),
                                        U("JPEG 写真 (*.jpg *.jpeg *.jpe *.jfif *.JPG *.JPEG);;すべてのファイル (*)"));
 }
 
 QString AskFolder(QWidget* parent) {
-  return QFileDialog::getExistingDirectory(parent, U("欠落画素を探す写真のフォルダーを選ぶ"));
+  return QFileDialog::getExistingDirectory(parent, U("欠落画素を探す写真のフォルダーを選ぶ"),
+                                           FileDialogStartFolder());
 }
 
 }  // namespace

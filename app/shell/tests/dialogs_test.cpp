@@ -167,6 +167,21 @@ TEST_F(ShellTest, FileDialogsStartWhereTheLastPhotoWas) {
       }
     });
   };
+  // First, before any other dialog of this test has been in that folder:
+  // the photos and folders to find the defects in are chosen from there.
+  CFindDefectsDialog finder(frame->View(), frame);
+  for (const char* label : {"写真を選ぶ(&P)…", "フォルダーを選ぶ(&F)…"}) {
+    SCOPED_TRACE(label);
+    QPushButton* choose = nullptr;
+    for (QPushButton* b : finder.findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8(label)) choose = b;
+    ASSERT_NE(choose, nullptr);
+    folderShown.clear();
+    answerNextDialog();
+    choose->click();
+    EXPECT_EQ(folderShown, card);
+  }
+
   answerNextDialog();
   Trigger(frame, ID_FILE_OPEN);
   EXPECT_EQ(folderShown, card);
@@ -183,6 +198,7 @@ TEST_F(ShellTest, FileDialogsStartWhereTheLastPhotoWas) {
   browse->click();
   EXPECT_EQ(folderShown, card);
   frame->RegistrationDialog()->reject();
+
 }
 
 TEST_F(ShellTest, SettingsPageRefusesQualityOutOfRange) {
