@@ -26,13 +26,31 @@ constexpr const char* kRecentSection = "Recent File List";
 // The interface is Japanese whatever the user's locale, so Qt's own texts
 // (file dialogs, the Yes/No of questions) are too. Without the translation
 // files they stay English and nothing else changes.
+// The Japanese key names misspell one key the menus show ("Backspae");
+// installed after them, this answers for it first.
+class CKeyNameCorrection : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation,
+                    int n) const override {
+    (void)disambiguation;
+    (void)n;
+    if (context && source && qstrcmp(context, "QShortcut") == 0 && qstrcmp(source, "Backspace") == 0)
+      return QString::fromLatin1(source);
+    return QString();
+  }
+};
+
 void InstallJapaneseQtTexts() {
   static QTranslator* translator = nullptr;
   if (translator) return;
   translator = new QTranslator(qApp);
   if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new CKeyNameCorrection(qApp));
+  }
 }
 
 // The signal handler may only write to a descriptor; the event loop reads

@@ -181,6 +181,9 @@ TEST_F(ShellTest, QuestionsAnswerInJapanese) {
   QMessageBox three(QMessageBox::Question, "Lumisan", "?",
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   EXPECT_EQ(three.button(QMessageBox::Cancel)->text(), QString::fromUtf8("キャンセル"));
+  // The menus name the keys as Qt's texts do, but for a misspelt one.
+  EXPECT_EQ(QKeySequence(Qt::Key_Backspace).toString(QKeySequence::NativeText), "Backspace");
+  EXPECT_EQ(QKeySequence(Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText), "Shift+N");
 }
 
 // The program itself, ended by a termination signal as at logout or
