@@ -8,6 +8,8 @@
 #include "exif/own_coding_save_p.h"
 #include "image/dib_processor.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -25,6 +27,22 @@ bool NameNowHoldsTheWrittenFile(const PhotoSource& source, const std::string& ta
   if (source.IsEmpty()) return false;
   FileIdentity written;
   return written.Take(target.c_str()) && identity.Take(source.path) && identity.SameFileAs(written);
+}
+
+// A block repair keeps the source's segments in their order, so the EXIF
+// block may stand behind a long APP13 or an XMP packet, past what the
+// reader's quick look at the file's start takes in: the block is stamped
+// on its own and put back in place (same length).
+void StampWhereTheBlockStands(CExifCopier& copier, const CString& destination, std::vector<std::uint8_t>& bytes) {
+  for (const jpeg_metadata::Segment& segment : jpeg_metadata::HeaderSegments(bytes.data(), bytes.size())) {
+    if (segment.kind != jpeg_metadata::SegmentKind::Exif) continue;
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(segment.start);
+    std::vector<std::uint8_t> alone{0xFF, 0xD8};
+    alone.insert(alone.end(), begin, begin + static_cast<std::ptrdiff_t>(segment.size));
+    copier.PatchAsciiTagInBytes(destination, alone, "DateTime", ExifDateTimeNow());
+    std::copy(alone.begin() + 2, alone.end(), begin);
+    return;
+  }
 }
 
 }  // namespace
@@ -81,7 +99,10 @@ SaveReport SavePhoto(const PhotoSource& source, const CDib32& picture, const CSt
     if (options.leaveApp1Copy) app1Copy.assign(copier->m_pApp1, copier->m_pApp1 + copier->m_nApp1Length);
     if (!segmentsCopied && !copier->MergeLoadedApp1(bytes)) return fail("merge: " + copier->LastFailure());
     // A DateTime entry that cannot be patched leaves the block as copied.
-    copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
+    if (segmentsCopied)
+      StampWhereTheBlockStands(*copier, destination, bytes);
+    else
+      copier->PatchAsciiTagInBytes(destination, bytes, "DateTime", ExifDateTimeNow());
   }
   if (jpeg && !segmentsCopied) jpeg_metadata::CarryMetadata(source.bytes, bytes);
   // The block repair's picture may have another length than the source's:

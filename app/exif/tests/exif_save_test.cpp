@@ -340,6 +340,20 @@ TEST_F(SaveWithExifTest, TheBlockTravelsWhereverItStandsBeforeTheScan) {
     EXPECT_EQ(TrimNewline(tags), "Canon\n2003:12:14 12:01:44");
     ASSERT_TRUE(info->ReadExif(m_dir.File("out.jpg").c_str()));
     EXPECT_NE(info->m_csDateTime, "2003:12:14 12:01:44");  // stamped
+
+    // A block repair keeps every segment where it stands: stamped there too.
+    CDibProcessor processor;
+    CDib32 decoded;
+    const PhotoSource photo = processor.LoadPhotograph(decoded, path.c_str(), true);
+    ASSERT_FALSE(photo.IsEmpty());
+    decoded.SetPixel(3, 3, 0xFFFFFF);
+    const std::string blocks = m_dir.File("blocks.jpg");
+    const SaveReport report = SavePhoto(photo, decoded, blocks.c_str(), {.repairInPlace = true});
+    ASSERT_TRUE(report.Saved()) << report.failure;
+    ASSERT_EQ(report.mode, SaveReport::Mode::RepairedBlocks) << DescribeSave(report);
+    const std::string stamped = TrimNewline(Exiftool({"-s3", "-IFD0:ModifyDate", blocks}));
+    EXPECT_NE(stamped, "2003:12:14 12:01:44");
+    EXPECT_EQ(stamped.size(), 19u) << stamped;
   }
 }
 
