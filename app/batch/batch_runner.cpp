@@ -95,6 +95,8 @@ CBatchRunner::CBatchRunner(CBatchUserInterface& ui, CProfile& profile)
   m_view.OnCreate();
   // Nothing undoes in a batch, and nobody looks into its temporary folder.
   m_view.SetKeepsUndo(false);
+  // Its save compares the picture with the source as it decodes it again.
+  m_view.SetKeepsOriginal(false);
   m_view.SetLeavesApp1Copy(false);
 }
 

@@ -402,7 +402,7 @@ void CLumisanView::OpenCurrentFile() {
   ui.ProcessPendingEvents();
 
   CDib32 picture;
-  PhotoSource source = m_processor.LoadPhotograph(picture, g_csFilePath, m_settings.m_bLosslessSave);
+  PhotoSource source = m_processor.LoadPhotograph(picture, g_csFilePath, m_settings.m_bLosslessSave && m_keepsOriginal);
   if (source.IsEmpty()) {
     // A header claiming far more picture than its data holds is refused
     // before the decode, as what it is: a file cut short (with nothing to

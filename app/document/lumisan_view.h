@@ -207,6 +207,12 @@ class CLumisanView {
   // Whether the methods copy the picture for undo first (on unless turned
   // off by a host where nothing can undo).
   void SetKeepsUndo(bool keeps) { m_context.keepsUndo = keeps; }
+  // Whether a load in the photograph's own coding keeps the decoded
+  // original beside the picture (on unless turned off): it spares the save
+  // a second decode, at the cost of a second picture's memory; a host that
+  // opens one file after another and saves each once (the batch) does
+  // better without.
+  void SetKeepsOriginal(bool keeps) { m_keepsOriginal = keeps; }
 
   // Turns the save in the photograph's own coding on or off: the setting,
   // and whether each load keeps the decoded original for it (without one,
@@ -339,5 +345,6 @@ class CLumisanView {
   std::function<bool()> m_beforeWrite;
   Settings m_settings;  // the persistent settings
   bool m_settingsRead = false;
+  bool m_keepsOriginal = true;
   DefectContext m_context;  // what the defect operations share with the view
 };

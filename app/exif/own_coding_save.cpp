@@ -44,11 +44,12 @@ bool EncodeInOwnCoding(const PhotoSource& source, const CDib32& picture, ImageFo
   JpegRepair::Result result;
   if (options.wholePictureChanged) {
     result = JpegRepair::ReencodeLikeSource(source.bytes, picture, bytes);
-  } else if (const std::shared_ptr<const CDib32> original = OriginalOf(source)) {
-    result = JpegRepair::RepairChangedBlocks(source.bytes, *original, picture, bytes);
+  } else if (source.original) {
+    result = JpegRepair::RepairChangedBlocks(source.bytes, *source.original, picture, bytes);
   } else {
-    // The bytes as read do not decode: the coefficients cannot be trusted.
-    result.refusal = Refusal::DamagedSource;
+    // Decodes the bytes again as it compares (refused when they do not
+    // decode: the coefficients cannot be trusted then).
+    result = JpegRepair::RepairChangedBlocks(source.bytes, picture, bytes);
   }
   if (!result.ok()) return refuse(result.refusal);
   report.mode = options.wholePictureChanged ? SaveReport::Mode::ReencodedInSourceCoding

@@ -7,6 +7,7 @@
 #include "image/jpeg_codec_p.h"
 #include "image/jpeg_readback_p.h"
 #include "image/jpeg_repair_blocks_p.h"
+#include "image/picture_decode_p.h"
 
 #include "core/parallel.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace JpegRepair {
@@ -576,13 +578,54 @@ bool Reencode(Compressor& w, const jpeg_decompress_struct& from, const CDib32& p
          w.Run([&] { jpeg_finish_compress(&w.info); });
 }
 
-}  // namespace
 
-Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOriginal, const CDib32& processed,
-                           ByteVector& output) {
+// Decodes the original a few rows at a time, as the load decodes it
+// (the same library call and output), and compares each row with the
+// processed picture's as it comes: the original is never held whole.
+class ComparingSink : public DecodeSink {
+ public:
+  explicit ComparingSink(const CDib32& processed) : m_processed(processed) {}
+  J_COLOR_SPACE OutputSpace() const override { return JCS_EXT_BGRX; }
+  bool Begin(int width, int height) override {
+    if (width != m_processed.GetWidth() || height != m_processed.GetHeight()) return false;
+    tiles.emplace(width, height);
+    m_staging.assign(std::size_t(width) * kRows, 0);
+    return true;
+  }
+  JSAMPLE* RowBuffer(int row) override { return reinterpret_cast<JSAMPLE*>(Staged(row)); }
+  void RowDone(int row) override {
+    // The picture's fourth bytes are clear, as the load leaves them.
+    std::uint32_t* staged = Staged(row);
+    const int width = m_processed.GetWidth();
+    for (int x = 0; x < width; ++x) staged[x] &= 0x00FFFFFFu;
+    tiles->AddRow(row, staged, m_processed.Row(m_processed.GetHeight() - 1 - row));
+  }
+  void Abort() override { tiles.reset(); }
+  bool Silent() const override { return true; }
+
+  std::optional<ChangedTiles> tiles;
+
+ private:
+  // More rows than the row loop asks for at a time.
+  static constexpr int kRows = 16;
+  std::uint32_t* Staged(int row) {
+    return m_staging.data() + std::size_t(row % kRows) * std::size_t(m_processed.GetWidth());
+  }
+
+  const CDib32& m_processed;
+  std::vector<std::uint32_t> m_staging;
+};
+
+// The block repair, with the original either at hand (original) or decoded
+// from source as it is compared (the survey, null when it does not decode).
+// Without an original, a picture whose changed pixels are too many to list
+// needs one after all: *needsOriginal says so and nothing is written.
+template <typename Survey>
+Result RepairFrom(const ByteVector& source, const CDib32* original, const CDib32& processed, ByteVector& output,
+                  Survey surveyOf, bool* needsOriginal) {
   output.clear();
   if (!StartsAsJpeg(source)) return Refuse(Refusal::NotJpeg, "the source is no JPEG file");
-  if (decodedOriginal.GetWidth() != processed.GetWidth() || decodedOriginal.GetHeight() != processed.GetHeight())
+  if (original && (original->GetWidth() != processed.GetWidth() || original->GetHeight() != processed.GetHeight()))
     return Refuse(Refusal::OtherSize, "the picture is not the size of the source");
   CarefulReader reader;
   if (!reader.ReadHeader(source, /*keepMarkers=*/true)) return ReadFailure(reader);
@@ -593,15 +636,20 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
   // worked out while the library decodes them.
   const std::vector<ComponentLayout> headerLayouts = Layouts(reader.d.info, /*latched=*/false);
   std::future<std::unique_ptr<ChangeSurvey>> surveying =
-      StartAside([&] { return std::make_unique<ChangeSurvey>(decodedOriginal, processed, headerLayouts); });
+      StartAside([&] { return surveyOf(headerLayouts); });
   jvirt_barray_ptr* coefficients = nullptr;
   const bool read = reader.ReadCoefficients(coefficients);
   const std::unique_ptr<ChangeSurvey> survey = surveying.get();
+  if (!survey) return Refuse(Refusal::DamagedSource, "the source does not decode");
   if (!read) return ReadFailure(reader);
+  if (!original && !survey->tiles.Listed()) {
+    *needsOriginal = true;
+    return Refuse(Refusal::NoOriginalPixels, "too many changed pixels to repair without the original");
+  }
   BlockRows rows;
   if (Result fetched = FetchRows(reader, coefficients, rows); !fetched.ok()) return fetched;
   const std::vector<std::vector<long>> changed =
-      RepairBlocks(Layouts(reader.d.info, /*latched=*/true), rows, decodedOriginal, processed, *survey);
+      RepairBlocks(Layouts(reader.d.info, /*latched=*/true), rows, original, processed, *survey);
 
   Result result;
   for (const std::vector<long>& blocks : changed) result.blocksReencoded += long(blocks.size());
@@ -670,6 +718,37 @@ Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOrigin
     if (writeAndCheck(true, fitted).ok() && fitted.size() < output.size()) output.swap(fitted);
   }
   return result;
+}
+
+}  // namespace
+
+Result RepairChangedBlocks(const ByteVector& source, const CDib32& decodedOriginal, const CDib32& processed,
+                           ByteVector& output) {
+  return RepairFrom(
+      source, &decodedOriginal, processed, output,
+      [&](const std::vector<ComponentLayout>& layouts) {
+        return std::make_unique<ChangeSurvey>(decodedOriginal, processed, layouts);
+      },
+      nullptr);
+}
+
+Result RepairChangedBlocks(const ByteVector& source, const CDib32& processed, ByteVector& output) {
+  bool needsOriginal = false;
+  const Result result = RepairFrom(
+      source, nullptr, processed, output,
+      [&](const std::vector<ComponentLayout>& layouts) -> std::unique_ptr<ChangeSurvey> {
+        ComparingSink sink(processed);
+        bool endedEarly = false;
+        if (!DecodeJpegBytes(source.data(), source.size(), "the source", 1, sink, &endedEarly) || !sink.tiles)
+          return nullptr;
+        return std::make_unique<ChangeSurvey>(std::move(*sink.tiles), layouts);
+      },
+      &needsOriginal);
+  if (!needsOriginal) return result;
+  CDib32 original;
+  if (!DecodeJpegIntoPicture(source.data(), source.size(), "the source", 1, original, nullptr))
+    return Refuse(Refusal::DamagedSource, "the source does not decode");
+  return RepairChangedBlocks(source, original, processed, output);
 }
 
 Result ReencodeLikeSource(const ByteVector& source, const CDib32& processed, ByteVector& output) {

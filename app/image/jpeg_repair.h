@@ -92,6 +92,14 @@ struct Result {
 Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32& decodedOriginal,
                            const CDib32& processed, std::vector<std::uint8_t>& output);
 
+// The same repair, and the same file, without the decoded original at hand:
+// source is decoded again a few rows at a time while its coefficients are
+// read, and each row compared as it comes, so that no second picture is
+// held. Only a picture changed in more than a sixteenth of its pixels
+// decodes the original whole (as the repair then reads it at random).
+Result RepairChangedBlocks(const std::vector<std::uint8_t>& source, const CDib32& processed,
+                           std::vector<std::uint8_t>& output);
+
 // Encodes processed with the source's quantization tables, component
 // sampling, restart interval and JFIF density, and the standard Huffman
 // tables (one pass, as the usual save); progressive, with fitted tables,

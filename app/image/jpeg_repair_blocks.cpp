@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace JpegRepair {
 
@@ -34,31 +35,34 @@ inline bool SameRun(const std::uint32_t* a, const std::uint32_t* b, int n) {
 
 }  // namespace
 
-ChangedTiles::ChangedTiles(const CDib32& a, const CDib32& b)
-    : m_columns((a.GetWidth() + kBlock - 1) / kBlock), m_rows((a.GetHeight() + kBlock - 1) / kBlock) {
+ChangedTiles::ChangedTiles(const CDib32& a, const CDib32& b) : ChangedTiles(a.GetWidth(), a.GetHeight()) {
+  for (int y = 0; y < m_height; ++y) AddRow(y, a.Row(m_height - 1 - y), b.Row(m_height - 1 - y));
+}
+
+ChangedTiles::ChangedTiles(int width, int height)
+    : m_columns((width + kBlock - 1) / kBlock), m_rows((height + kBlock - 1) / kBlock), m_width(width),
+      m_height(height), m_listLimit(std::size_t(width) * height / 16) {
   m_flags.assign(std::size_t(m_columns) * m_rows, 0);
-  const int width = a.GetWidth(), height = a.GetHeight();
-  const std::size_t listLimit = std::size_t(width) * height / 16;
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t* rowA = a.Row(height - 1 - y);
-    const std::uint32_t* rowB = b.Row(height - 1 - y);
-    std::uint8_t* flags = &m_flags[std::size_t(y / kBlock) * m_columns];
-    for (int x = 0; x < width; x += kBlock) {
-      const int n = std::min(kBlock, width - x);
-      if (SameRun(rowA + x, rowB + x, n)) continue;
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t o = rowA[x + i], p = rowB[x + i];
-        if (((o ^ p) & 0x00FFFFFFu) == 0) continue;
-        flags[x / kBlock] = 1;
-        if (!m_listed) continue;
-        if (m_pixels.size() == listLimit) {
-          m_listed = false;
-          m_pixels = {};
-          continue;
-        }
-        m_pixels.push_back({x + i, y, int(p >> 16 & 0xFF) - int(o >> 16 & 0xFF),
-                            int(p >> 8 & 0xFF) - int(o >> 8 & 0xFF), int(p & 0xFF) - int(o & 0xFF)});
+}
+
+void ChangedTiles::AddRow(int y, const std::uint32_t* rowA, const std::uint32_t* rowB) {
+  const int width = m_width;
+  std::uint8_t* flags = &m_flags[std::size_t(y / kBlock) * m_columns];
+  for (int x = 0; x < width; x += kBlock) {
+    const int n = std::min(kBlock, width - x);
+    if (SameRun(rowA + x, rowB + x, n)) continue;
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t o = rowA[x + i], p = rowB[x + i];
+      if (((o ^ p) & 0x00FFFFFFu) == 0) continue;
+      flags[x / kBlock] = 1;
+      if (!m_listed) continue;
+      if (m_pixels.size() == m_listLimit) {
+        m_listed = false;
+        m_pixels = {};
+        continue;
       }
+      m_pixels.push_back({x + i, y, int(p >> 16 & 0xFF) - int(o >> 16 & 0xFF),
+                          int(p >> 8 & 0xFF) - int(o >> 8 & 0xFF), int(p & 0xFF) - int(o & 0xFF)});
     }
   }
 }
@@ -323,22 +327,24 @@ void ApplyListedChanges(const BlockRows& rows, int c, const ComponentChanges& ch
 }  // namespace
 
 ChangeSurvey::ChangeSurvey(const CDib32& original, const CDib32& processed, const std::vector<ComponentLayout>& layouts)
-    : tiles(original, processed) {
+    : ChangeSurvey(ChangedTiles(original, processed), layouts) {}
+
+ChangeSurvey::ChangeSurvey(ChangedTiles found, const std::vector<ComponentLayout>& layouts) : tiles(std::move(found)) {
   if (!tiles.Listed()) return;
   for (const ComponentLayout& layout : layouts)
-    components.push_back(ListedChanges(layout, tiles, original.GetWidth(), original.GetHeight()));
+    components.push_back(ListedChanges(layout, tiles, tiles.Width(), tiles.Height()));
 }
 
 
 std::vector<std::vector<long>> RepairBlocks(const std::vector<ComponentLayout>& layouts, const BlockRows& rows,
-                                            const CDib32& original, const CDib32& processed,
+                                            const CDib32* original, const CDib32& processed,
                                             const ChangeSurvey& survey) {
   std::vector<std::vector<long>> changed(layouts.size());
   for (int c = 0; c < int(layouts.size()); ++c) {
     const JQUANT_TBL& table = layouts[std::size_t(c)].table;
     const ComponentGrid& grid = layouts[std::size_t(c)].grid;
     if (!survey.tiles.Listed()) {
-      RepairFlaggedBlocks(rows, c, grid, QuantSteps(table), survey.tiles, original, processed,
+      RepairFlaggedBlocks(rows, c, grid, QuantSteps(table), survey.tiles, *original, processed,
                           changed[std::size_t(c)]);
       continue;
     }
@@ -349,7 +355,7 @@ std::vector<std::vector<long>> RepairBlocks(const std::vector<ComponentLayout>& 
       ApplyListedChanges(rows, c, survey.components[std::size_t(c)], changed[std::size_t(c)]);
     } else {
       const ComponentChanges changes = ListedChanges({grid, rows.width[std::size_t(c)], table}, survey.tiles,
-                                                     original.GetWidth(), original.GetHeight());
+                                                     processed.GetWidth(), processed.GetHeight());
       ApplyListedChanges(rows, c, changes, changed[std::size_t(c)]);
     }
   }

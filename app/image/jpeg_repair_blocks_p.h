@@ -44,6 +44,12 @@ struct ChangedPixel {
 class ChangedTiles {
  public:
   ChangedTiles(const CDib32& original, const CDib32& processed);
+  // Built a row at a time (top-down, rows of width pixels), for an original
+  // that is decoded as it is compared and never held whole.
+  ChangedTiles(int width, int height);
+  void AddRow(int y, const std::uint32_t* originalRow, const std::uint32_t* processedRow);
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
   // Any changed tile in columns [column, column + columns) and rows likewise.
   bool Any(int column, int row, int columns, int rows) const;
   // The changed pixels in scan order; only when Listed(): a picture that
@@ -53,6 +59,8 @@ class ChangedTiles {
 
  private:
   int m_columns, m_rows;
+  int m_width = 0, m_height = 0;
+  std::size_t m_listLimit = 0;
   std::vector<std::uint8_t> m_flags;
   bool m_listed = true;
   std::vector<ChangedPixel> m_pixels;
@@ -73,6 +81,7 @@ struct ChangeSurvey {
   std::vector<ComponentChanges> components;  // one per layout, listed pictures only
 
   ChangeSurvey(const CDib32& original, const CDib32& processed, const std::vector<ComponentLayout>& layouts);
+  ChangeSurvey(ChangedTiles found, const std::vector<ComponentLayout>& layouts);
 };
 
 // Every real block row of every component, as pointers into coefficient
@@ -93,8 +102,10 @@ struct BlockRows {
 // carry. layouts hold the tables the blocks use; a change the survey worked
 // out with another table is worked out again. Returns, per component, the
 // blocks whose coefficients changed (row * width + column, ascending).
+// original is read only when the survey did not list the changed pixels;
+// it may be null otherwise.
 std::vector<std::vector<long>> RepairBlocks(const std::vector<ComponentLayout>& layouts, const BlockRows& rows,
-                                            const CDib32& original, const CDib32& processed,
+                                            const CDib32* original, const CDib32& processed,
                                             const ChangeSurvey& survey);
 
 }  // namespace JpegRepair

@@ -6,6 +6,7 @@
 #include "image/testing/library_jpeg.h"
 
 #include "core/file_io.h"
+#include "core/parallel.h"
 #include "core/testing/scripted_user_interface.h"
 #include "core/testing/temp_folder.h"
 
@@ -204,6 +205,26 @@ std::set<std::tuple<int, int, int>> TouchedBlocks(const Coefficients& file,
   return touched;
 }
 
+// The repair that decodes the original again as it compares writes the
+// very file the one given the decoded original does, on a helper thread
+// or on the caller's.
+void ExpectTheSameWithoutTheOriginal(const Bytes& source, const CDib32& processed, const Bytes& expected,
+                                     const JpegRepair::Result& expectedResult) {
+  const int threads = WorkerThreads();
+  for (const int workers : {threads, 1}) {
+    SCOPED_TRACE(workers == 1 ? "one thread" : "helper threads");
+    SetWorkerThreads(workers);
+    Bytes output;
+    const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(source, processed, output);
+    EXPECT_TRUE(result.ok()) << result.reason;
+    EXPECT_EQ(result.blocksReencoded, expectedResult.blocksReencoded);
+    EXPECT_EQ(result.blocksTotal, expectedResult.blocksTotal);
+    EXPECT_TRUE(output == expected) << "the files differ (" << output.size() << " and " << expected.size()
+                                    << " bytes)";
+  }
+  SetWorkerThreads(threads);
+}
+
 TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   const Coding coding = GetParam();
   const Bytes source = Encode(coding.gradient ? Gradient() : Fixture(m_dir, "canon-s40.jpg"), coding);
@@ -219,6 +240,7 @@ TEST_P(JpegRepairTest, OnlyTheBlocksHoldingAChangedPixelChange) {
   Bytes repaired;
   const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(source, original, processed, repaired);
   ASSERT_TRUE(result.ok()) << result.reason;
+  ExpectTheSameWithoutTheOriginal(source, processed, repaired, result);
 
   Coefficients before, after;
   ASSERT_TRUE(ReadCoefficients(source, before));
@@ -412,6 +434,10 @@ TEST_F(JpegRepairTest, HostileSourcesAreRefusedWithoutACrash) {
     EXPECT_EQ(result.refusal, Refusal::DamagedSource) << result.reason;
     EXPECT_FALSE(result.reason.empty());
     EXPECT_TRUE(output.empty());
+    output = {1, 2, 3};
+    const JpegRepair::Result streamed = JpegRepair::RepairChangedBlocks(c.source, processed, output);
+    EXPECT_EQ(streamed.refusal, Refusal::DamagedSource) << streamed.reason;
+    EXPECT_TRUE(output.empty());
     const JpegRepair::Result reencoded = JpegRepair::ReencodeLikeSource(c.source, processed, output);
     EXPECT_EQ(reencoded.refusal, c.headerDamaged ? Refusal::DamagedSource : Refusal::None) << reencoded.reason;
     EXPECT_EQ(output.empty(), c.headerDamaged);
@@ -475,7 +501,11 @@ TEST_F(JpegRepairTest, ADenseChangeGetsFittedTablesWhenTheSourcesWouldGrowTheFil
     for (int x = 0; x < processed.GetWidth(); ++x)
       if (random() % 3 == 0) SetTopDown(processed, x, y, GetTopDown(original, x, y) ^ 0x070707);
   Bytes repaired;
-  ASSERT_TRUE(JpegRepair::RepairChangedBlocks(source, original, processed, repaired).ok());
+  const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(source, original, processed, repaired);
+  ASSERT_TRUE(result.ok()) << result.reason;
+  // Too many changed pixels to list: the repair without the original
+  // decodes it whole after all.
+  ExpectTheSameWithoutTheOriginal(source, processed, repaired, result);
   const double optimal = double(Optimised(repaired).size());
   const double picture = double(source.size() - 4);  // the preview behind it is not the repair's
   EXPECT_LE(double(repaired.size()), 1.02 * std::max(picture, optimal))
