@@ -133,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes output{1};
   const JpegRepair::Result result = JpegRepair::RepairChangedBlocks(source, original, processed, output);
   FUZZ_CHECK(result.ok() != output.empty());
+  // Decoding the original again as it compares, the repair writes the same
+  // file or refuses as well.
+  Bytes streamed{1};
+  const JpegRepair::Result again = JpegRepair::RepairChangedBlocks(source, processed, streamed);
+  FUZZ_CHECK(again.ok() == result.ok() && streamed == output);
   if (result.ok()) {
     Coefficients before, after;
     ReadPlain(source, before);
