@@ -231,12 +231,32 @@ void BM_RepairInMemoryVsTransform(benchmark::State& state) {
   tjDestroy(handle);
 }
 
+// What the batch's save pays for holding no decoded original: the source
+// decoded again as its coefficients are read, against the repair given one.
+void BM_RepairDecodingAgainVsKeptOriginal(benchmark::State& state) {
+  Workspace& w = Files();
+  Bytes source;
+  ReadWholeFile(w.photo, source, std::size_t(1) << 30);
+  const CDib32* original = w.source.original.get();
+  if (!original) {
+    state.SkipWithError("no decoded original");
+    return;
+  }
+  Bytes output, again;
+  Pair(
+      state, "block repair decoding again / with the original",
+      [&] { JpegRepair::RepairChangedBlocks(source, w.repaired, again); },
+      [&] { JpegRepair::RepairChangedBlocks(source, *original, w.repaired, output); });
+  if (again != output) state.SkipWithError("the files differ");
+}
+
 void Setup(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9); }
 
 BENCHMARK(BM_RepairVsTransform)->Apply(Setup);
 BENCHMARK(BM_RepairVsRawEncode)->Apply(Setup);
 BENCHMARK(BM_MedianSaveVsRawEncode)->Apply(Setup);
 BENCHMARK(BM_RepairInMemoryVsTransform)->Apply(Setup);
+BENCHMARK(BM_RepairDecodingAgainVsKeptOriginal)->Apply(Setup);
 
 void PrintRatios() {
   const struct {
@@ -245,7 +265,8 @@ void PrintRatios() {
   } rows[] = {{"repair save / tjTransform (file to file)", 1.0},
               {"repair save / raw q85 encode", 2.5},
               {"median save in source coding / raw q85 encode", 1.15},
-              {"block repair / tjTransform (in memory)", 0}};
+              {"block repair / tjTransform (in memory)", 0},
+              {"block repair decoding again / with the original", 0}};
   std::printf("\nMedian of the per-pair ratios, 6000 x 4000 4:2:0, %d defects (goal in brackets):\n", kDefects);
   for (const auto& row : rows) {
     const auto found = g_ratios.find(row.name);
