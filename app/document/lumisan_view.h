@@ -129,8 +129,8 @@ class CLumisanView {
   // registration preview stands in front of the processed photo.
   bool HasUnsavedChanges() const;
   // Before the processed photo gives way (quitting, opening or dropping
-  // another file, reloading, browsing, the settings' reopen): with unsaved
-  // changes, the save question about it with a third answer, キャンセル; Yes
+  // another file, reloading, browsing): with unsaved changes, the save
+  // question about it with a third answer, キャンセル; Yes
   // saves it under a name the user picks (the save dialog proposes its
   // own). While a registration preview stands in its place the question is
   // about the photo set aside for it; a processed preview alone asks
