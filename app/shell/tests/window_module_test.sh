@@ -29,7 +29,10 @@ done
 [[ -n $(ls "$work/out") ]] || fail "the batch run wrote nothing"
 
 # The window, until the module and Qt Widgets are initialised.
-run LD_DEBUG=files QT_QPA_PLATFORM=offscreen "$program" >/dev/null 2>"$work/window.txt" &
+# Started without the run function, so that $! is the program itself and the
+# kill below ends it rather than a subshell around it.
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" LUMISAN_HOME="$work/home" \
+  LD_DEBUG=files QT_QPA_PLATFORM=offscreen "$program" >/dev/null 2>"$work/window.txt" &
 window=$!
 for _ in $(seq 1 300); do
   if grep -q 'calling init: [^ ]*lumisan-window\.so' "$work/window.txt" &&
