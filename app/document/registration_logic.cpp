@@ -77,7 +77,8 @@ CString CRegistrationDialogLogic::LiveDefectText() const {
   const std::int64_t count = LiveDefectCount();
   if (count < 0) return CString();
   CString text = CString::Formatted("このレベルの欠落画素: %lld 個", static_cast<long long>(count));
-  if (count > kMaxDefects) text += CString::Formatted("（%dを超えるため登録できません）", kMaxDefects);
+  // A line of its own: wrapped with the count, it broke inside a word.
+  if (count > kMaxDefects) text += CString::Formatted("\n（%dを超えるため登録できません）", kMaxDefects);
   return text;
 }
 

@@ -260,7 +260,8 @@ TEST_F(DocumentTest, TheLiveDefectCountIsWhatRegistrationWrites) {
   const std::int64_t before = written();
   dialog.SliderMoved(lowest - 1);
   EXPECT_GT(dialog.LiveDefectCount(), 30000);
-  EXPECT_NE(dialog.LiveDefectText().str().find("30000を超えるため登録できません"), std::string::npos);
+  // On a line of its own, so the wrap never parts a word.
+  EXPECT_NE(dialog.LiveDefectText().str().find("\n（30000を超えるため登録できません）"), std::string::npos);
   dialog.SliderReleased(lowest - 1, false);
   const size_t notices = ui.Messages().size();
   dialog.Accept(darkPath, dialog.Info().model, "400", "300");
