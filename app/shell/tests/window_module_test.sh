@@ -44,6 +44,10 @@ for _ in $(seq 1 300); do
 done
 kill "$window" 2>/dev/null || true
 wait "$window" 2>/dev/null || true
+# Nothing left writing the window's account: a window outliving the kill would.
+for fd in /proc/[0-9]*/fd/*; do
+  [[ $(readlink "$fd" 2>/dev/null) != "$work/window.txt" ]] || fail "the window outlived its kill"
+done
 grep -q 'calling init: [^ ]*lumisan-window\.so' "$work/window.txt" || fail "the window did not load its module"
 grep -q 'calling init: [^ ]*libQt6Widgets' "$work/window.txt" || fail "the window did not load Qt Widgets"
 
