@@ -5,9 +5,8 @@
 // JPEG: names ending (letter case ignored) in ".jpg", ".jpeg", ".jpe",
 // ".jfif" or ".jif". Bitmap (uncompressed 24-bit Windows bitmap): every
 // other name, ".bmp" included. Deliberately:
-// - ".tmp" is a bitmap like any other unknown name (it was once written as
-//   a JPEG, a trick of no use to this program's own temporaries, which
-//   never go through the codec);
+// - ".tmp" is a bitmap like any other unknown name (this program's own
+//   temporaries never go through the codec);
 // - the content is not sniffed: a JPEG under another name is refused by the
 //   bitmap reader rather than opened, and a save never writes a format its
 //   name does not promise.
