@@ -1,5 +1,7 @@
 #include "sensor_sim.h"
 
+#include "image/testing/library_jpeg.h"
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -218,6 +220,7 @@ std::vector<std::uint8_t> ExifSegment(const std::string& make, const std::string
     if (count & 1) tiff.push_back(0);
   }
   std::vector<std::uint8_t> segment = {'E', 'x', 'i', 'f', 0, 0};
+  segment.reserve(segment.size() + tiff.size());
   segment.insert(segment.end(), tiff.begin(), tiff.end());
   return segment;
 }
@@ -270,36 +273,20 @@ std::vector<HotPixel> PlantHotPixels(int width, int height, const SensorConfig& 
 
 std::vector<std::uint8_t> CameraJpeg(const CDib32& picture, int quality, const std::string& make,
                                      const std::string& model) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(picture.GetWidth());
-  info.image_height = static_cast<JDIMENSION>(picture.GetHeight());
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRX;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  info.write_JFIF_header = FALSE;
-  info.comp_info[0].h_samp_factor = 2;
-  info.comp_info[0].v_samp_factor = 1;
-  info.comp_info[1].h_samp_factor = info.comp_info[1].v_samp_factor = 1;
-  info.comp_info[2].h_samp_factor = info.comp_info[2].v_samp_factor = 1;
-  jpeg_start_compress(&info, TRUE);
   const std::vector<std::uint8_t> exif = ExifSegment(make, model);
-  jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-  for (int row = picture.GetHeight() - 1; row >= 0; --row) {
-    JSAMPROW pointer = reinterpret_cast<JSAMPROW>(const_cast<std::uint32_t*>(picture.Row(row)));
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return bytes;
+  return LibraryJpeg(
+      picture,
+      [quality](jpeg_compress_struct& info) {
+        jpeg_set_quality(&info, quality, TRUE);
+        info.write_JFIF_header = FALSE;
+        info.comp_info[0].h_samp_factor = 2;
+        info.comp_info[0].v_samp_factor = 1;
+        info.comp_info[1].h_samp_factor = info.comp_info[1].v_samp_factor = 1;
+        info.comp_info[2].h_samp_factor = info.comp_info[2].v_samp_factor = 1;
+      },
+      [&exif](jpeg_compress_struct& info) {
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+      });
 }
 
 namespace {
