@@ -15,17 +15,18 @@ struct TextRow {
 
 constexpr TextRow kTexts[] = {
     {BatchText::ProgramUsageHead,
-     "Usage: lumisan [FILE]\n"
+     "Usage: lumisan [FILE]...\n"
      "       lumisan --batch [OPTION]... FILE|DIR...\n"
      "\n"
      "Removes sensor noise from camera JPEG photographs. Without options it opens\n"
-     "its window, showing FILE when one is given.\n"
+     "its window, showing the first FILE given; several are browsed among.\n"
      "\n",
-     "使い方: lumisan [FILE]\n"
+     "使い方: lumisan [FILE]...\n"
      "        lumisan --batch [OPTION]... FILE|DIR...\n"
      "\n"
      "デジタルカメラの JPEG 写真からセンサーのノイズを取り除きます。オプションなし\n"
-     "で起動するとウィンドウを開き、FILE を指定するとそのファイルを表示します。\n"
+     "で起動するとウィンドウを開き、FILE を指定すると最初のファイルを表示します。\n"
+     "複数のファイルはその中で切り替えて表示できます。\n"
      "\n"},
     {BatchText::ProgramUsageTail,
      "\n"
@@ -33,9 +34,9 @@ constexpr TextRow kTexts[] = {
      "\n"
      "ウィンドウはツールキットのオプション（-style、-platform など）も受け付けます。\n"},
     {BatchText::ProgramShortUsage,
-     "Usage: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+     "Usage: lumisan [FILE]... | lumisan --batch [OPTION]... FILE|DIR...\n"
      "Try 'lumisan --help' for more information.",
-     "使い方: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+     "使い方: lumisan [FILE]... | lumisan --batch [OPTION]... FILE|DIR...\n"
      "詳しくは 'lumisan --help' を実行してください。"},
     {BatchText::BatchUsageHead,
      "Usage: lumisan --batch [OPTION]... FILE|DIR...\n"

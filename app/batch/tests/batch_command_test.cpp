@@ -888,9 +888,9 @@ TEST_F(BatchCommand, HelpAndVersionNeedNoDisplay) {
     const char* option;
     const char* start;
   } rows[] = {
-      {"C.UTF-8", "--help", "Usage: lumisan [FILE]\n"},
-      {"C.UTF-8", "-h", "Usage: lumisan [FILE]\n"},
-      {"ja_JP.UTF-8", "--help", "使い方: lumisan [FILE]\n"},
+      {"C.UTF-8", "--help", "Usage: lumisan [FILE]...\n"},
+      {"C.UTF-8", "-h", "Usage: lumisan [FILE]...\n"},
+      {"ja_JP.UTF-8", "--help", "使い方: lumisan [FILE]...\n"},
       {"C.UTF-8", "--version", "lumisan " LUMISAN_VERSION "\n"},
   };
   for (const auto& row : rows) {
@@ -910,7 +910,7 @@ TEST_F(BatchCommand, AnUnknownOptionIsRefusedWithAShortUsageDisplayOrNot) {
     EXPECT_EQ(run.status, 2) << display << run.err;
     EXPECT_EQ(run.err,
               "lumisan: unknown option '--bogus'\n"
-              "Usage: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+              "Usage: lumisan [FILE]... | lumisan --batch [OPTION]... FILE|DIR...\n"
               "Try 'lumisan --help' for more information.\n")
         << display;
     EXPECT_EQ(run.out, "");
@@ -920,7 +920,7 @@ TEST_F(BatchCommand, AnUnknownOptionIsRefusedWithAShortUsageDisplayOrNot) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
             "lumisan: オプション '--bogus' はありません\n"
-            "使い方: lumisan [FILE] | lumisan --batch [OPTION]... FILE|DIR...\n"
+            "使い方: lumisan [FILE]... | lumisan --batch [OPTION]... FILE|DIR...\n"
             "詳しくは 'lumisan --help' を実行してください。\n");
 }
 
