@@ -12,7 +12,7 @@
 #     15 at a time through xargs (>= 1.3 x);
 #   - pixel replacement with 30000 registered defects against the median run
 #     on the same photograph (<= 1.05), and the interpolating replacement
-#     (--interpolate) against the described one, same photo and map (<= 1.1);
+#     (--interpolate) against the plain one, same photo and map (<= 1.1);
 #   - registration from a 24-megapixel dark-noise exposure against a decode
 #     plus two lossless rotations and their decodes (<= 1.2).
 # The results of --jobs 1 and of the default --jobs are compared byte for
@@ -99,7 +99,7 @@ $batch --register-defects "$work/dark24.jpg" --level 20 >/dev/null
 "$pairs" --runs "$runs" --goal-below 1.05 --label "replacement (registered defects) / median" \
   "$one --method replace -o $work/out-replace $work/photo24.jpg" \
   "$one --method median -o $work/out24 $work/photo24.jpg"
-"$pairs" --runs "$runs" --goal-below 1.1 --label "--interpolate replacement / described replacement, same map" \
+"$pairs" --runs "$runs" --goal-below 1.1 --label "--interpolate replacement / plain replacement, same map" \
   "$one --method replace --interpolate -o $work/out-interpolate $work/photo24.jpg" \
   "$one --method replace -o $work/out-replace $work/photo24.jpg"
 "$pairs" --runs "$runs" --goal-below 1.2 --label "--register-defects / decode + 2 rotations + decodes" \

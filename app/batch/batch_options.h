@@ -26,7 +26,7 @@ struct BatchOptions {
   std::optional<int> level;    // 1-50, with --register-defects only
   bool force = false;
   bool lossless = false;       // --lossless: save each JPEG in its own coding
-  bool interpolate = false;    // --interpolate: fill grown footprints instead of the described repair
+  bool interpolate = false;    // --interpolate: fill grown footprints instead of copying the pixel above or subtracting
   bool perChannel = false;     // --per-channel: registration compares every channel with the level
   std::optional<int> jobs;     // --jobs N: worker processes; default: the processors we may use
   std::optional<int> threads;  // --threads N: threads for one photograph; default: processors / jobs

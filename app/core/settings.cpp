@@ -36,8 +36,8 @@ const std::array kTable = {
     Flag("Settings", "m_bMarkLightPixel", true, &Settings::m_bMarkLightPixel),
     // Off, so that saving behaves as it always has until the user asks.
     Flag("Save", "m_bLosslessSave", false, &Settings::m_bLosslessSave),
-    // Both off, so that the methods and the registration work as described
-    // until the user asks for more.
+    // Both off, so that the methods and the registration work as they always
+    // have until the user asks for more.
     Flag("Settings", "m_bInterpolate", false, &Settings::m_bInterpolate),
     Flag("CCD", "m_bPerChannel", false, &Settings::m_bPerChannel),
 };

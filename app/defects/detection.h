@@ -16,7 +16,7 @@ constexpr int kMaxDefects = 30000;
 // The level a failed detection leaves, so that the next try is less sensitive.
 constexpr int kLevelAfterTooManyDefects = 40;
 
-// What a detection compares with the level: the luminance (as described),
+// What a detection compares with the level: the luminance (the default),
 // or each channel, so that a saturated blue site (luminance about 30) is
 // found at any level below 255.
 enum class DetectionRule { Luminance, AnyChannel };

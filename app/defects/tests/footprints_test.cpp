@@ -123,7 +123,7 @@ TEST(FootprintRepair, LeavesNoTraceOfEachArtefact) {
 }
 
 TEST(FootprintRepair, FillsAlongTheLightInsteadOfCopyingTheRowAbove) {
-  // The described replacement copies the pixel above: under a light the
+  // Plain pixel replacement copies the pixel above: under a light the
   // spot takes the light (a notch in the dark). The fill keeps the edge.
   const CDib32 clean = BelowALight(24, 16, 6);
   const Repaired repaired = RepairSpots(clean, {{12, 6, 8, 220}});
