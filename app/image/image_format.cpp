@@ -19,3 +19,14 @@ ImageFormat FormatOfName(const char* name) {
 bool IsPictureFileName(const char* name) {
   return IsJpegName(name) || (name && EndsWithNoCase(CString(name), ".bmp"));
 }
+
+CString JpegNamePatterns() {
+  CString lower;
+  CString upper;
+  for (const char* suffix : kJpegSuffixes) {
+    lower += CString(lower.IsEmpty() ? "*" : " *") + suffix;
+    upper += " *";
+    for (const char* c = suffix; *c; ++c) upper += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+  }
+  return lower + upper;
+}

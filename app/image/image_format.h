@@ -12,9 +12,15 @@
 //   name does not promise.
 #pragma once
 
+#include <platform/cstring.h>
+
 enum class ImageFormat { Jpeg, Bitmap };
 
 ImageFormat FormatOfName(const char* name);
 inline bool IsJpegName(const char* name) { return FormatOfName(name) == ImageFormat::Jpeg; }
 // A name the batch collects from a folder: a JPEG name or ".bmp".
 bool IsPictureFileName(const char* name);
+// The JPEG names as a file dialog's patterns, each in lower and in upper
+// case (a desktop's own dialog may match case-sensitively):
+// "*.jpg *.jpeg ... *.JPG *.JPEG ...".
+CString JpegNamePatterns();

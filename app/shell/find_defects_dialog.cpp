@@ -1,6 +1,7 @@
 #include "shell/find_defects_dialog.h"
 
 #include "core/user_interface.h"
+#include "image/image_format.h"
 #include "shell/lumisan_app.h"
 #include "shell/qsettings_profile.h"
 
@@ -26,7 +27,7 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 QStringList AskPhotos(QWidget* parent) {
   return QFileDialog::getOpenFileNames(parent, U("欠落画素を探す写真を選ぶ"), FileDialogStartFolder(),
-                                       U("JPEG 写真 (*.jpg *.jpeg *.jpe *.jfif *.JPG *.JPEG);;すべてのファイル (*)"));
+                                       U("JPEG 写真 (") + ToQString(JpegNamePatterns()) + U(");;すべてのファイル (*)"));
 }
 
 QString AskFolder(QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "image/dib_processor.h"
 #include "image/dib32.h"
+#include "image/image_format.h"
 #include "image/jpeg_file.h"
 #include "image/testing/library_jpeg.h"
 #include "test_jpegs.h"
@@ -17,6 +18,7 @@
 #include <jpeglib.h>
 
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -63,6 +65,14 @@ TEST(DibProcessorLoad, TheNameDecidesBetweenJpegAndBitmap) {
     EXPECT_EQ(dib.GetWidth(), row.asJpeg ? 480 : 1);
     EXPECT_EQ(dib.GetHeight(), row.asJpeg ? 360 : 1);
   }
+}
+
+// The file dialogs' patterns are the rule's names, in both cases.
+TEST(DibProcessorLoad, TheDialogPatternsAreTheJpegNames) {
+  EXPECT_EQ(JpegNamePatterns().str(),
+            "*.jpg *.jpeg *.jpe *.jfif *.jif *.JPG *.JPEG *.JPE *.JFIF *.JIF");
+  std::istringstream patterns(JpegNamePatterns().str());
+  for (std::string pattern; patterns >> pattern;) EXPECT_TRUE(IsJpegName(("a" + pattern.substr(1)).c_str())) << pattern;
 }
 
 TEST(DibProcessorLoad, JpegPixelsAreTheDecodedRgbRowsBottomUp) {
