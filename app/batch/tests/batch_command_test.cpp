@@ -580,7 +580,7 @@ TEST_F(BatchCommand, RegistrationWaitsForRunsReadingTheMaps) {
 }
 
 // A registration behind a run that never lets go of the maps (one stopped
-// with Ctrl+Z) used to wait for ever without a word.
+// with Ctrl+Z) must neither wait for ever nor wait without a word.
 TEST_F(BatchCommand, AHeldMapsLockIsWaitedForVisiblyAndGivenUpOnNamingTheHolder) {
   const std::string darkNoise = MakeDarkExposure("darknoise.jpg");
   const int held = ::open(Path("home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -728,7 +728,7 @@ TEST_F(BatchCommand, SavingInPlaceKeepsOwnerGroupAttributesAndAclWhereTheProcess
 TEST_F(BatchCommand, ALinkInASharedFolderIsFollowedOnlyWhereTheKernelWould) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make other users' links";
   // Another user's link planted at an output name in a sticky folder that
-  // everybody may write used to make the batch overwrite what it named.
+  // everybody may write must not make the batch overwrite what it names.
   const std::string canon = AddInput(kCanon);
   const struct {
     const char* what;
@@ -787,7 +787,7 @@ TEST_F(BatchCommand, InPlaceBacksTheFirstOriginalUpAndKeepsIt) {
 
 TEST_F(BatchCommand, ASecondPhotographUnderAnEarlierOnesNameGetsABackupOfItsOwn) {
   // Process p.jpg, delete it, bring another p.jpg and process it: its
-  // original used to be lost, Original/p.jpg being the first photograph.
+  // original must not be lost, Original/p.jpg being the first photograph.
   const std::string photo = AddInput(kCanon, "p.jpg");
   ASSERT_EQ(Batch({"--method", "median", "--in-place", photo}).status, 0);
   ASSERT_EQ(Batch({"--method", "median", "--in-place", photo}).status, 0);

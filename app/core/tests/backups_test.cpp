@@ -22,8 +22,8 @@ void SaveOver(const std::string& photo, const std::string& text) {
 }
 
 TEST(Backups, EachPhotographThatTakesAnEarlierOnesNameGetsItsOwnBackup) {
-  // A second photograph under a first one's name used to find the first
-  // one's backup and get none of its own: its original was lost.
+  // A second photograph under a first one's name finds the first one's
+  // backup; without one of its own its original would be lost.
   CTempFolder folder;
   const std::string photo = folder.File("p.jpg");
   const struct {

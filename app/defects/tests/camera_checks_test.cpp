@@ -47,8 +47,8 @@ TEST(CheckCameraModel, SubstringRule) {
 }
 
 TEST(CheckCameraModel, AnotherCamerasBlockIsFoundWhereverItStands) {
-  // The model used to read as empty behind these segments, and the empty
-  // model passed, so the S40's map was applied to the E4600's photograph.
+  // A model read as empty behind these segments would pass the check, and
+  // the S40's map would be applied to the E4600's photograph.
   std::ifstream in(FixturePath("nikon-e4600.jpg"), std::ios::binary);
   const std::vector<std::uint8_t> camera{std::istreambuf_iterator<char>(in), {}};
   for (const auto& segment : exif_testing::SegmentsBeforeExif()) {

@@ -335,9 +335,9 @@ TEST(RegisterDefectMap, UndecodableFileWritesNothing) {
 }
 
 TEST(RegisterDefectMap, WaitsWhileAnotherRunHoldsTheProgramFolder) {
-  // Two registrations of one camera at once used to leave maps of two
-  // dark-noise shots; the second one now waits for the first. It waits for
-  // a run that only reads the maps (a batch repair) as well: a registration
+  // Two registrations of one camera at once would leave maps of two
+  // dark-noise shots: the second one waits for the first. It waits for a
+  // run that only reads the maps (a batch repair) as well: a registration
   // that took the lock as a reader would pass behind another registration
   // but not behind a reader.
   for (const int held : {LOCK_EX, LOCK_SH}) {
@@ -380,8 +380,8 @@ TEST(RegisterDefectMap, FilesAtTheNamesOfTheRotatedCopiesAreLeftAlone) {
 }
 
 TEST(RegisterDefectMap, RotatedCopiesOfAKilledRegistrationAreSweptByTheNext) {
-  // A registration killed while it decodes a rotated copy used to leave
-  // that hidden copy in the program folder for ever.
+  // A registration killed while it decodes a rotated copy leaves that
+  // hidden copy in the program folder, for the next one to sweep.
   DefectTestBench bench;
   const std::string path = WriteDarkNoiseJpeg(bench, "M");
   class CKilledInRotation : public CScriptedUserInterface {

@@ -414,7 +414,7 @@ TEST_F(DocumentTest, TheRepairModeTurnedOnAfterARunKeepsThePhotoAndSavesInBlocks
 }
 
 // A file named as a JPEG is saved as a JPEG with its EXIF block, whatever
-// JPEG name it has (a bitmap over photo.jpeg used to pass for a success).
+// JPEG name it has (a bitmap over photo.jpeg is no success).
 TEST_F(DocumentTest, EveryJpegNameIsSavedAsAJpeg) {
   Create();
   for (const char* name : {"photo.jpeg", "photo.JPEG", "photo.jpe", "photo.JFIF"}) {

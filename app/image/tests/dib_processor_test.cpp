@@ -197,7 +197,7 @@ TEST(DibProcessorLoad, AJpegWhoseDataEndsBeforeThePictureIsCompleteIsToldApart) 
 }
 
 TEST(DibProcessorLoad, AHeaderClaimingFarMoreThanItsDataHoldsIsCutShortBeforeAnythingIsAllocated) {
-  // 31 KB claiming 23170 x 23170 used to take 2 GB and seconds to come out
+  // 31 KB claiming 23170 x 23170 would take 2 GB and seconds to come out
   // grey; the blocks of that size need more than 3 MB even at their least.
   CTempFolder folder;
   std::vector<std::uint8_t> bomb = ReadBytes(kFixtures + "/canon-s40.jpg");
