@@ -19,6 +19,7 @@
 #include "exif/jpeg_metadata.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/jpeg_segments.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes again = carried;
   FUZZ_CHECK(jpeg_metadata::CarryMetadata(source, again) && again == carried);
 
-  const std::size_t end = appended_images::PrimaryImageEnd(data, size);
+  const std::size_t end = jpeg_segments::PictureEnd(data, size);
   FUZZ_CHECK(end <= size);
   if (end < 4) return 0;
   FUZZ_CHECK(data[end - 2] == 0xFF && data[end - 1] == 0xD9);
@@ -123,14 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fromEnd += change;
   }
   const std::size_t pictureSize = picture.size();
-  FUZZ_CHECK(appended_images::PrimaryImageEnd(from.data(), from.size()) == fromEnd);
+  FUZZ_CHECK(jpeg_segments::PictureEnd(from.data(), from.size()) == fromEnd);
   const Bytes bare = picture;
   FUZZ_CHECK(appended_images::CarryAppendedImages(from, picture));
   if (fromEnd == from.size()) {  // nothing behind the picture: nothing to do
     FUZZ_CHECK(picture == bare);
     return 0;
   }
-  const std::size_t newEnd = appended_images::PrimaryImageEnd(picture.data(), picture.size());
+  const std::size_t newEnd = jpeg_segments::PictureEnd(picture.data(), picture.size());
   FUZZ_CHECK(newEnd == std::max(pictureSize, fromEnd));
   FUZZ_CHECK(std::equal(from.begin() + long(fromEnd), from.end(), picture.begin() + long(newEnd), picture.end()));
   const std::vector<std::size_t> before = IndexTargets(from), after = IndexTargets(picture);

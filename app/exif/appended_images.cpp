@@ -1,6 +1,7 @@
 #include "exif/appended_images.h"
 
 #include "exif/jpeg_metadata.h"
+#include "image/jpeg_segments.h"
 
 #include <cstring>
 #include <set>
@@ -80,45 +81,10 @@ const Segment* NthOfKind(const std::vector<Segment>& segments, SegmentKind kind,
 
 }  // namespace
 
-std::size_t PrimaryImageEnd(const std::uint8_t* data, std::size_t size) {
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 0;
-  std::size_t pos = 2;
-  while (pos + 2 <= size) {
-    if (data[pos] != 0xFF) return 0;
-    const std::uint8_t code = data[pos + 1];
-    if (code == 0xFF) {  // fill byte
-      ++pos;
-      continue;
-    }
-    if (code == 0xD9) return pos + 2;
-    if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-      pos += 2;
-      continue;
-    }
-    if (pos + 4 > size) return 0;
-    const std::size_t length = std::size_t(data[pos + 2]) << 8 | data[pos + 3];
-    if (length < 2 || pos + 2 + length > size) return 0;
-    pos += 2 + length;
-    if (code != 0xDA) continue;
-    // Entropy-coded data: a 0xFF is followed by a stuffed 0, a restart
-    // marker or another fill byte, or it starts the next marker.
-    for (; pos + 1 < size; ++pos) {
-      if (data[pos] != 0xFF) continue;
-      const std::uint8_t next = data[pos + 1];
-      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-        ++pos;
-        continue;
-      }
-      if (next != 0xFF) break;
-    }
-  }
-  return 0;
-}
-
 bool CarryAppendedImages(const Bytes& source, Bytes& encoded) {
-  std::size_t newEnd = PrimaryImageEnd(encoded.data(), encoded.size());
+  std::size_t newEnd = jpeg_segments::PictureEnd(encoded.data(), encoded.size());
   if (newEnd == 0 || newEnd != encoded.size()) return false;
-  const std::size_t oldEnd = PrimaryImageEnd(source.data(), source.size());
+  const std::size_t oldEnd = jpeg_segments::PictureEnd(source.data(), source.size());
   if (oldEnd == 0 || oldEnd >= source.size()) return true;
 
   if (newEnd < oldEnd) {

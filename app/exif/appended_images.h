@@ -10,10 +10,6 @@
 
 namespace appended_images {
 
-// The offset just past the end marker of the file's first picture (segments
-// walked, the entropy-coded data skipped); 0 when there is none.
-std::size_t PrimaryImageEnd(const std::uint8_t* data, std::size_t size);
-
 // Appends what source holds behind its first picture to encoded, the
 // block-mode copy of that picture (every APP segment of source's in order,
 // then its own tables and scan): the appended images stay at the same

@@ -87,4 +87,9 @@ struct HeaderWalk {
 HeaderWalk WalkHeader(ByteSource& source, std::size_t limit = SIZE_MAX);
 HeaderWalk WalkHeader(const std::uint8_t* data, std::size_t size);
 
+// The offset just past the end marker of the file's first picture (the
+// same walk on through every scan, the entropy-coded data skipped); 0 when
+// there is none.
+std::size_t PictureEnd(const std::uint8_t* data, std::size_t size);
+
 }  // namespace jpeg_segments

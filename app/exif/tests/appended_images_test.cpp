@@ -6,6 +6,7 @@
 #include "exif_test_support.h"
 #include "image/dib32.h"
 #include "image/dib_processor.h"
+#include "image/jpeg_segments.h"
 #include "image/testing/library_jpeg.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@
 #include <set>
 
 namespace {
-
-using appended_images::PrimaryImageEnd;
-
-TEST(PrimaryImageEnd, SkipsTheScanWithItsStuffedBytesRestartsAndFillBytes) {
-  const Bytes file{0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x03, 'c',  0xFF, 0xDA, 0x00, 0x02, 0x12, 0xFF, 0x00, 0x34,
-                   0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xFF, 0xD9, 0xFF, 0xD8, 0xFF, 0xD9};
-  EXPECT_EQ(PrimaryImageEnd(file.data(), file.size()), 22u);
-  EXPECT_EQ(PrimaryImageEnd(file.data(), 21), 0u) << "cut before the end marker";
-  const Bytes bitmap{'B', 'M', 0, 0};
-  EXPECT_EQ(PrimaryImageEnd(bitmap.data(), bitmap.size()), 0u);
-}
 
 Bytes Big32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
 
@@ -153,7 +143,7 @@ TEST_F(AppendedImagesTest, ABlockRepairKeepsThePreviewAndEveryPointerToItWhether
     ASSERT_EQ(report.mode, SaveReport::Mode::RepairedBlocks) << DescribeSave(report);
 
     const Bytes saved = ReadBytes(path);
-    const std::size_t picturePart = PrimaryImageEnd(saved.data(), saved.size());
+    const std::size_t picturePart = jpeg_segments::PictureEnd(saved.data(), saved.size());
     if (c.grows)
       EXPECT_GT(picturePart, camera.size() - preview.size());
     else

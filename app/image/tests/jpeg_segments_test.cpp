@@ -96,4 +96,13 @@ TEST(JpegSegments, NoSegmentIsVisitedAtOrBeyondTheLimit) {
   EXPECT_FALSE(jpeg_segments::WalkHeader(bytes, 8).scanHeader);
 }
 
+TEST(PictureEnd, SkipsTheScanWithItsStuffedBytesRestartsAndFillBytes) {
+  const Bytes file{0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x03, 'c',  0xFF, 0xDA, 0x00, 0x02, 0x12, 0xFF, 0x00, 0x34,
+                   0xFF, 0xD3, 0x56, 0xFF, 0xFF, 0xFF, 0xD9, 0xFF, 0xD8, 0xFF, 0xD9};
+  EXPECT_EQ(jpeg_segments::PictureEnd(file.data(), file.size()), 22u);
+  EXPECT_EQ(jpeg_segments::PictureEnd(file.data(), 21), 0u) << "cut before the end marker";
+  const Bytes bitmap{'B', 'M', 0, 0};
+  EXPECT_EQ(jpeg_segments::PictureEnd(bitmap.data(), bitmap.size()), 0u);
+}
+
 }  // namespace
