@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <random>
 #include <set>
 #include <string>
@@ -305,6 +311,30 @@ TEST_F(FinderTest, RegistersTheThreeMapsAndMergesWithTheRegisteredOnes) {
   }
   EXPECT_EQ(TurnForOrientation({0, 0}, kWidth, kHeight, kPortraitRight), (SensorPixel{kHeight - 1, 0}));
   EXPECT_EQ(TurnForOrientation({0, 0}, kWidth, kHeight, kPortraitLeft), (SensorPixel{0, kWidth - 1}));
+}
+
+// The finder registers as a registration does: alone, behind a run that
+// only reads the maps as well as behind another registration.
+TEST_F(FinderTest, ARegistrationWaitsForAnotherProcessHoldingTheMaps) {
+  GroupFindings findings;
+  findings.group = {"Camera X", kWidth, kHeight, {}};
+  findings.photosUsed = 5;
+  findings.defects.push_back({{20, 15}, 5, {{20, 15}}});
+  for (const int held : {LOCK_EX, LOCK_SH}) {
+    SCOPED_TRACE(held == LOCK_EX ? "behind a registration" : "behind a reader");
+    const int other = ::open(bench.home.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, held), 0);
+    std::future<RegistrationResult> registering =
+        std::async(std::launch::async, [&] { return RegisterFoundDefects(bench.context, findings, false); });
+    EXPECT_EQ(registering.wait_for(std::chrono::milliseconds(400)), std::future_status::timeout);
+    EXPECT_FALSE(MapSetExists("Camera X-96x64"));
+    ::close(other);
+    EXPECT_TRUE(registering.get().Complete());
+    EXPECT_TRUE(MapSetExists("Camera X-96x64"));
+    for (const int orientation : {kLandscape, kPortraitRight, kPortraitLeft})
+      std::filesystem::remove(MapFilePath("Camera X-96x64", orientation).str());
+  }
 }
 
 TEST_F(FinderTest, MoreThanTheLimitWritesNothingAndSaysSo) {
