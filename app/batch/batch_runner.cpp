@@ -251,8 +251,9 @@ FileOutcome CBatchRunner::ProcessFile(const CString& path, const CString& destin
   if (m_view.LastLoadedPath() != path) {
     // Refused from its header as cut short: damaged, --force or not, as
     // there is nothing to process.
+    // With --force the cut-short line's offer of --force would be wrong.
     if (m_view.Processor().LastLoadEndedEarly() && m_ui.DeclinedQuestion().IsEmpty())
-      return {FileOutcome::Kind::Failed, path, Say(BatchText::CutShort)};
+      return {FileOutcome::Kind::Failed, path, Say(m_force ? BatchText::CutShortFromHeader : BatchText::CutShort)};
     return Unfinished(path, BatchText::CouldNotOpen);
   }
   // A photograph cut short opens with a grey lower part: repairing and

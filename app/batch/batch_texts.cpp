@@ -148,6 +148,8 @@ constexpr TextRow kTexts[] = {
     {BatchText::NotAPicture, "it cannot be read as a picture", "画像として読み込めません"},
     {BatchText::CutShort, "damaged: its data ends before the picture is complete (--force processes what there is)",
      "壊れています: 画像の途中でデータが終わっています（--force を付けると読み込めた部分を処理します）"},
+    {BatchText::CutShortFromHeader, "damaged: its data cannot hold the picture its header claims",
+     "壊れています: ヘッダーが示す大きさの画像を収めるだけのデータがありません"},
     {BatchText::MethodDidNotRun, "the method did not run", "処理が実行されませんでした"},
     {BatchText::SaveFailed, "the picture could not be saved", "画像を保存できませんでした"},
     {BatchText::WorkerKilled, "its worker process was stopped by signal {1}",

@@ -75,6 +75,7 @@ enum class BatchText {
   CouldNotOpen,
   NotAPicture,
   CutShort,
+  CutShortFromHeader,
   MethodDidNotRun,
   SaveFailed,
   WorkerKilled,

@@ -430,6 +430,15 @@ TEST_F(BatchCommand, HeadersClaimingMorePictureThanTheDataHoldsAreDamagedAndShar
               std::string::npos)
         << run.out;
   EXPECT_TRUE(fs::is_empty(Path("out")));
+
+  // --force processes what a photograph cut short holds, but such a file
+  // is refused from its header: its line does not offer --force again.
+  const ProgramRun forced = Batch({"--force", "--method", "median", "-o", "out", Input("bomb0.jpg")});
+  EXPECT_EQ(forced.status, 1) << forced.out << forced.err;
+  EXPECT_NE(forced.out.find("bomb0.jpg: failed: damaged: its data cannot hold the picture its header claims"),
+            std::string::npos)
+      << forced.out;
+  EXPECT_EQ(forced.out.find("--force"), std::string::npos) << forced.out;
 }
 
 TEST_F(BatchCommand, AnExifBlockBehindAnotherSegmentIsFoundForRegistrationAndDarkFrames) {
