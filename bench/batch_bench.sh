@@ -32,14 +32,11 @@ build=${1:-$root/build/bench-batch}
 runs=${BATCH_BENCH_RUNS:-5}
 fixture=$root/../shared/fixtures/xiaomi-mi3.jpg
 
-echo "Building (Release) in $build ..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMISAN_BUILD_BENCH=ON -DLUMISAN_BUILD_TESTS=OFF \
-  -DLUMISAN_BUILD_LIBS=OFF -DLUMISAN_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target lumisan reference_tools process_pairs -j8 >/dev/null
+source "$root/bench/bench_build.sh"
+bench_build batch_bench "$root" "$build" lumisan reference_tools process_pairs
 lumisan=$build/app/lumisan
 tools=$build/bench/reference_tools
 pairs=$build/bench/process_pairs
-[[ -x $lumisan && -x $tools && -x $pairs ]] || { echo "batch_bench: the build did not produce the programs" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumisan-batch-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM

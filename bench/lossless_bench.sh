@@ -23,14 +23,11 @@ runs=${LOSSLESS_BENCH_RUNS:-5}
 fixture=$root/../shared/fixtures/xiaomi-mi3.jpg
 command -v jpegtran >/dev/null || { echo "lossless_bench: jpegtran is missing (bash scripts/install-deps)" >&2; exit 1; }
 
-echo "Building (Release) in $build ..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMISAN_BUILD_BENCH=ON -DLUMISAN_BUILD_TESTS=OFF \
-  -DLUMISAN_BUILD_LIBS=OFF -DLUMISAN_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target lumisan reference_tools process_pairs -j8 >/dev/null
+source "$root/bench/bench_build.sh"
+bench_build lossless_bench "$root" "$build" lumisan reference_tools process_pairs
 lumisan=$build/app/lumisan
 tools=$build/bench/reference_tools
 pairs=$build/bench/process_pairs
-[[ -x $lumisan && -x $tools && -x $pairs ]] || { echo "lossless_bench: the build did not produce the programs" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumisan-lossless-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM

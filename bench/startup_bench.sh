@@ -13,14 +13,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench-startup}
 runs=${STARTUP_BENCH_RUNS:-41}
 
-echo "Building (Release) in $build ..."
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMISAN_BUILD_BENCH=ON -DLUMISAN_BUILD_TESTS=OFF \
-  -DLUMISAN_BUILD_LIBS=OFF -DLUMISAN_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target lumisan startup_no_toolkit process_pairs -j8 >/dev/null
+source "$root/bench/bench_build.sh"
+bench_build startup_bench "$root" "$build" lumisan startup_no_toolkit process_pairs
 lumisan=$build/app/lumisan
 alone=$build/bench/startup_no_toolkit
 pairs=$build/bench/process_pairs
-[[ -x $lumisan && -x $alone && -x $pairs ]] || { echo "startup_bench: the build did not produce the programs" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumisan-startup-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
